@@ -1,5 +1,7 @@
 #include "engine/system/stream.h"
+#include "engine/system/bank.h"
 #include "engine/system/chain.h"
+#include "engine/system/stream_protocols.h"
 
 #include <sys/stat.h>
 
@@ -307,6 +309,38 @@ int64_t TStreamWrapper::Write(const void* buffer, int64_t count) {
   return _stream ? _stream->Write(buffer, count) : 0;
 }
 
+TStream& TStreamWrapper::Reading() {
+  if (!_stream) throw TStreamReadException();
+  return *_stream;
+}
+TStream& TStreamWrapper::Writing() {
+  if (!_stream) throw TStreamWriteException();
+  return *_stream;
+}
+void TStreamWrapper::ReadBytes(void* buffer, int64_t count) { Reading().ReadBytes(buffer, count); }
+void TStreamWrapper::WriteBytes(const void* buffer, int64_t count) {
+  Writing().WriteBytes(buffer, count);
+}
+void TStreamWrapper::SkipBytes(int64_t count) { Reading().SkipBytes(count); }
+int TStreamWrapper::ReadByte() { return Reading().ReadByte(); }
+void TStreamWrapper::WriteByte(int value) { Writing().WriteByte(value); }
+int TStreamWrapper::ReadShort() { return Reading().ReadShort(); }
+void TStreamWrapper::WriteShort(int value) { Writing().WriteShort(value); }
+int32_t TStreamWrapper::ReadInt() { return Reading().ReadInt(); }
+void TStreamWrapper::WriteInt(int32_t value) { Writing().WriteInt(value); }
+int64_t TStreamWrapper::ReadLong() { return Reading().ReadLong(); }
+void TStreamWrapper::WriteLong(int64_t value) { Writing().WriteLong(value); }
+float TStreamWrapper::ReadFloat() { return Reading().ReadFloat(); }
+void TStreamWrapper::WriteFloat(float value) { Writing().WriteFloat(value); }
+double TStreamWrapper::ReadDouble() { return Reading().ReadDouble(); }
+void TStreamWrapper::WriteDouble(double value) { Writing().WriteDouble(value); }
+std::u16string TStreamWrapper::ReadLine() { return _stream ? _stream->ReadLine() : std::u16string(); }
+int TStreamWrapper::WriteLine(const std::u16string& text) {
+  return _stream ? _stream->WriteLine(text) : 0;
+}
+std::u16string TStreamWrapper::ReadString(int64_t length) { return Reading().ReadString(length); }
+void TStreamWrapper::WriteString(const std::u16string& text) { Writing().WriteString(text); }
+
 int TStreamStream::Close() {
   _stream = nullptr;
   return 0;
@@ -343,7 +377,13 @@ namespace {
 TStreamFactory* factoryHead = nullptr;
 }
 
-TStreamFactory::TStreamFactory() { LinkAtHead(factoryHead, this); }
+TStreamFactory::TStreamFactory() {
+  // The built-in protocols are older than any factory of the program's own.
+  MakeBuiltinStreamFactories();
+  LinkAtHead(factoryHead, this);
+}
+
+TStreamFactory::TStreamFactory(BuiltinTag) { LinkAtHead(factoryHead, this); }
 
 TStreamFactory::~TStreamFactory() {
   Unlink(factoryHead, this);
@@ -353,9 +393,12 @@ TStreamFactory::~TStreamFactory() {
 
 std::shared_ptr<TStream> OpenUrlStream(const TUrl& url, bool readable, bool writeable) {
   std::string text;
+  MakeBuiltinStreamFactories();
   if (const auto* stream = std::get_if<std::shared_ptr<TStream>>(&url)) {
     if (*stream) return std::make_shared<TStreamStream>(*stream);
     // A Null stream counts as the empty address.
+  } else if (const auto* bank = std::get_if<std::shared_ptr<TBank>>(&url)) {
+    if (*bank) return TBankStream::Create(*bank, readable, writeable);
   } else {
     text = std::get<std::string>(url);
   }

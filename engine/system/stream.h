@@ -38,33 +38,44 @@ class TIO {
   virtual int64_t Write(const void* buffer, int64_t count);
 };
 
+class TSerialisable;
+
+// The typed operations are virtual so that wrappers can change how numbers
+// (byte order) and text (character encoding) are stored; the base versions
+// are little-endian numbers and 8-bit text.
 class TStream : public TIO {
  public:
   // Move exactly count bytes or raise TStreamReadException / TStreamWriteException
   // (also for a negative count).
-  void ReadBytes(void* buffer, int64_t count);
-  void WriteBytes(const void* buffer, int64_t count);
-  void SkipBytes(int64_t count);
-  int ReadByte();  // 0-255
-  void WriteByte(int value);
-  int ReadShort();  // 0-65535
-  void WriteShort(int value);
-  int32_t ReadInt();
-  void WriteInt(int32_t value);
-  int64_t ReadLong();
-  void WriteLong(int64_t value);
-  float ReadFloat();
-  void WriteFloat(float value);
-  double ReadDouble();
-  void WriteDouble(double value);
+  virtual void ReadBytes(void* buffer, int64_t count);
+  virtual void WriteBytes(const void* buffer, int64_t count);
+  virtual void SkipBytes(int64_t count);
+  virtual int ReadByte();  // 0-255
+  virtual void WriteByte(int value);
+  virtual int ReadShort();  // 0-65535
+  virtual void WriteShort(int value);
+  virtual int32_t ReadInt();
+  virtual void WriteInt(int32_t value);
+  virtual int64_t ReadLong();
+  virtual void WriteLong(int64_t value);
+  virtual float ReadFloat();
+  virtual void WriteFloat(float value);
+  virtual double ReadDouble();
+  virtual void WriteDouble(double value);
   // Up to a line feed, a zero byte or the end; carriage returns dropped. Never raises.
-  std::u16string ReadLine();
-  // The text's bytes then CR LF; 1 when all were written. Never raises.
-  int WriteLine(const std::u16string& text);
-  // length bytes as 8-bit characters; raises like ReadBytes.
-  std::u16string ReadString(int64_t length);
+  virtual std::u16string ReadLine();
+  // The text's characters then CR LF; 1 when all were written. Never raises.
+  virtual int WriteLine(const std::u16string& text);
+  // length characters (8-bit ones here); raises like ReadBytes.
+  virtual std::u16string ReadString(int64_t length);
   // The low 8 bits of each character; raises like WriteBytes.
-  void WriteString(const std::u16string& text);
+  virtual void WriteString(const std::u16string& text);
+  // An object of a registered type: its type name, then its fields, through
+  // this stream's own number and text operations. nullptr for an unknown type
+  // name, a damaged or cut-short record, or a written nullptr. Never raises.
+  virtual std::shared_ptr<TSerialisable> ReadObject();
+  // Raises TStreamWriteException when the record cannot be written whole.
+  virtual void WriteObject(const std::shared_ptr<TSerialisable>& object);
 };
 
 // A stream over a file of the C library's buffered interface.
@@ -101,7 +112,8 @@ class TCStream : public TStream {
   bool _lastWasRead = false;
 };
 
-// Forwards every operation to the wrapped stream. Once detached (_stream is
+// Forwards every operation to the wrapped stream, the typed ones included, so
+// that wrappers stack ("utf8::bigendian::file"). Once detached (_stream is
 // nullptr) it is an empty stream: Eof, nothing to read, nothing written.
 class TStreamWrapper : public TStream {
  public:
@@ -114,8 +126,32 @@ class TStreamWrapper : public TStream {
   int Close() override;
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
+  void ReadBytes(void* buffer, int64_t count) override;
+  void WriteBytes(const void* buffer, int64_t count) override;
+  void SkipBytes(int64_t count) override;
+  int ReadByte() override;
+  void WriteByte(int value) override;
+  int ReadShort() override;
+  void WriteShort(int value) override;
+  int32_t ReadInt() override;
+  void WriteInt(int32_t value) override;
+  int64_t ReadLong() override;
+  void WriteLong(int64_t value) override;
+  float ReadFloat() override;
+  void WriteFloat(float value) override;
+  double ReadDouble() override;
+  void WriteDouble(double value) override;
+  std::u16string ReadLine() override;
+  int WriteLine(const std::u16string& text) override;
+  std::u16string ReadString(int64_t length) override;
+  void WriteString(const std::u16string& text) override;
 
   std::shared_ptr<TStream> _stream;
+
+ protected:
+  // The wrapped stream, or raises TStreamReadException / TStreamWriteException.
+  TStream& Reading();
+  TStream& Writing();
 };
 
 // What opening an existing stream returns; Close only lets go of the wrapped stream.
@@ -136,6 +172,11 @@ class TStreamFactory {
                                                 const std::string& path, bool readable,
                                                 bool writeable) = 0;
   TStreamFactory* _succ = nullptr;
+
+ protected:
+  // For the engine's own protocols, made once before the first address is opened.
+  struct BuiltinTag {};
+  explicit TStreamFactory(BuiltinTag);
 };
 
 // A stream over bytes in memory, growing on write (tests, fuzzing, archives).
@@ -155,9 +196,12 @@ class TMemoryStream : public TStream {
   int64_t _pos = 0;
 };
 
-// An address: a path or "proto::path" text, or an existing stream.
-using TUrl = std::variant<std::string, std::shared_ptr<TStream>>;
+class TBank;
 
+// An address: a path or "proto::path" text, an existing stream, or a memory bank.
+using TUrl = std::variant<std::string, std::shared_ptr<TStream>, std::shared_ptr<TBank>>;
+
+// A stream over a bank reads and writes the bank's bytes in place.
 // nullptr when nothing can be opened; never raises.
 std::shared_ptr<TStream> OpenUrlStream(const TUrl& url, bool readable, bool writeable);
 std::shared_ptr<TStream> OpenReader(const TUrl& url);

@@ -1,0 +1,67 @@
+#include "engine/system/stream_protocols.h"
+
+#include <functional>
+#include <mutex>
+
+#include "engine/system/bank.h"
+#include "engine/system/incbin.h"
+#include "engine/system/text_stream.h"
+
+namespace {
+
+// "proto::address": the stream the address opens, wrapped.
+class TWrappingFactory : public TStreamFactory {
+ public:
+  using Wrap = std::function<std::shared_ptr<TStream>(std::shared_ptr<TStream>)>;
+  TWrappingFactory(std::string proto, Wrap wrap)
+      : TStreamFactory(BuiltinTag{}), _proto(std::move(proto)), _wrap(std::move(wrap)) {}
+  std::shared_ptr<TStream> CreateStream(const std::string&, const std::string& proto,
+                                        const std::string& path, bool readable,
+                                        bool writeable) override {
+    if (proto != _proto) return nullptr;
+    auto inner = OpenUrlStream(path, readable, writeable);
+    return inner ? _wrap(std::move(inner)) : nullptr;
+  }
+
+ private:
+  const std::string _proto;
+  const Wrap _wrap;
+};
+
+class TIncbinFactory : public TStreamFactory {
+ public:
+  TIncbinFactory() : TStreamFactory(BuiltinTag{}) {}
+  std::shared_ptr<TStream> CreateStream(const std::string&, const std::string& proto,
+                                        const std::string& path, bool readable,
+                                        bool writeable) override {
+    if (proto != "incbin" || writeable) return nullptr;
+    return TBankStream::Create(IncbinBank(path), readable, false);
+  }
+};
+
+TWrappingFactory::Wrap Text(TTextEncoding encoding) {
+  return [encoding](std::shared_ptr<TStream> s) {
+    return std::make_shared<TTextStream>(std::move(s), encoding);
+  };
+}
+
+TWrappingFactory::Wrap Order(bool big) {
+  return [big](std::shared_ptr<TStream> s) {
+    return std::make_shared<TEndianStream>(std::move(s), big);
+  };
+}
+
+}  // namespace
+
+void MakeBuiltinStreamFactories() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static TWrappingFactory latin1("latin1", Text(TEXT_LATIN1));
+    static TWrappingFactory utf8("utf8", Text(TEXT_UTF8));
+    static TWrappingFactory utf16be("utf16be", Text(TEXT_UTF16BE));
+    static TWrappingFactory utf16le("utf16le", Text(TEXT_UTF16LE));
+    static TWrappingFactory bigendian("bigendian", Order(true));
+    static TWrappingFactory littleendian("littleendian", Order(false));
+    static TIncbinFactory incbin;
+  });
+}

@@ -1,0 +1,344 @@
+#include "engine/system/text_stream.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kReplacement = 0xFFFD;
+
+bool IsHigh(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void AppendUtf16(std::u16string& out, int32_t c) {
+  if (c >= 0x10000) {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(c));
+  }
+}
+
+// Write as much as the stream takes; true when all of it went.
+bool WriteAll(TStream& s, const std::string& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  int64_t count = static_cast<int64_t>(bytes.size());
+  while (count > 0) {
+    const int64_t n = s.Write(p, count);
+    if (n <= 0 || n > count) return false;
+    p += n;
+    count -= n;
+  }
+  return true;
+}
+
+}  // namespace
+
+TTextStream::TTextStream(std::shared_ptr<TStream> stream, TTextEncoding encoding)
+    : TStreamWrapper(std::move(stream)), _encoding(encoding) {}
+
+// ---------------------------------------------------------------- bytes
+
+bool TTextStream::Eof() { return _aheadCount == 0 && TStreamWrapper::Eof(); }
+
+int64_t TTextStream::Pos() {
+  const int64_t pos = TStreamWrapper::Pos();
+  return pos < 0 ? pos : pos - _aheadCount;
+}
+
+int64_t TTextStream::Seek(int64_t pos) {
+  _aheadCount = 0;
+  return TStreamWrapper::Seek(pos);
+}
+
+int TTextStream::Close() {
+  _aheadCount = 0;
+  return TStreamWrapper::Close();
+}
+
+int64_t TTextStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (_aheadCount == 0) return TStreamWrapper::Read(buffer, count);
+  const int n = static_cast<int>(std::min<int64_t>(count, _aheadCount));
+  std::memcpy(buffer, _ahead, static_cast<size_t>(n));
+  std::memmove(_ahead, _ahead + n, static_cast<size_t>(_aheadCount - n));
+  _aheadCount -= n;
+  return n;
+}
+
+int64_t TTextStream::Write(const void* buffer, int64_t count) {
+  // Bytes read ahead are not yet taken: a write on a seekable stream belongs
+  // where the reader has got to.
+  if (_aheadCount > 0 && _stream) {
+    const int64_t pos = Pos();
+    if (pos >= 0 && _stream->Seek(pos) == pos) _aheadCount = 0;
+  }
+  return TStreamWrapper::Write(buffer, count);
+}
+
+// With bytes read ahead the wrapped stream's own operations would skip them;
+// the plain ones go through Read and Write above.
+#define TEXT_STREAM_PASS(type, name, params, args)                      \
+  type TTextStream::name params {                                       \
+    return _aheadCount ? TStream::name args : TStreamWrapper::name args; \
+  }
+TEXT_STREAM_PASS(void, ReadBytes, (void* buffer, int64_t count), (buffer, count))
+TEXT_STREAM_PASS(void, SkipBytes, (int64_t count), (count))
+TEXT_STREAM_PASS(int, ReadByte, (), ())
+TEXT_STREAM_PASS(int, ReadShort, (), ())
+TEXT_STREAM_PASS(int32_t, ReadInt, (), ())
+TEXT_STREAM_PASS(int64_t, ReadLong, (), ())
+TEXT_STREAM_PASS(float, ReadFloat, (), ())
+TEXT_STREAM_PASS(double, ReadDouble, (), ())
+TEXT_STREAM_PASS(void, WriteBytes, (const void* buffer, int64_t count), (buffer, count))
+TEXT_STREAM_PASS(void, WriteByte, (int value), (value))
+TEXT_STREAM_PASS(void, WriteShort, (int value), (value))
+TEXT_STREAM_PASS(void, WriteInt, (int32_t value), (value))
+TEXT_STREAM_PASS(void, WriteLong, (int64_t value), (value))
+TEXT_STREAM_PASS(void, WriteFloat, (float value), (value))
+TEXT_STREAM_PASS(void, WriteDouble, (double value), (value))
+#undef TEXT_STREAM_PASS
+
+// ---------------------------------------------------------------- decoding
+
+int TTextStream::NextByte() {
+  unsigned char b = 0;
+  try {
+    return Read(&b, 1) == 1 ? b : -1;
+  } catch (...) {
+    return -1;  // an unreadable stream has simply ended
+  }
+}
+
+void TTextStream::Unread(const unsigned char* bytes, int count) {
+  std::memmove(_ahead + count, _ahead, static_cast<size_t>(_aheadCount));
+  std::memcpy(_ahead, bytes, static_cast<size_t>(count));
+  _aheadCount += count;
+}
+
+int32_t TTextStream::ReadChar() {
+  const int first = NextByte();
+  if (first < 0) return -1;
+  switch (_encoding) {
+    case TEXT_LATIN1:
+      return first;
+    case TEXT_UTF16BE:
+    case TEXT_UTF16LE: {
+      auto unit = [this](int a, int b) -> uint32_t {
+        return _encoding == TEXT_UTF16BE ? static_cast<uint32_t>(a << 8 | b)
+                                         : static_cast<uint32_t>(b << 8 | a);
+      };
+      const int second = NextByte();
+      if (second < 0) return kReplacement;  // a last odd byte
+      const uint32_t u = unit(first, second);
+      if (IsLow(u)) return kReplacement;
+      if (!IsHigh(u)) return static_cast<int32_t>(u);
+      const int third = NextByte();
+      if (third < 0) return kReplacement;
+      const int fourth = NextByte();
+      if (fourth < 0) {
+        const unsigned char back[1] = {static_cast<unsigned char>(third)};
+        Unread(back, 1);
+        return kReplacement;
+      }
+      const uint32_t v = unit(third, fourth);
+      if (!IsLow(v)) {
+        // A lone high surrogate; what follows is the next character.
+        const unsigned char back[2] = {static_cast<unsigned char>(third),
+                                       static_cast<unsigned char>(fourth)};
+        Unread(back, 2);
+        return kReplacement;
+      }
+      return static_cast<int32_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+    }
+    case TEXT_UTF8:
+    default: {
+      if (first < 0x80) return first;
+      int more;
+      int32_t c;
+      int32_t lowest;
+      if (first >= 0xC2 && first <= 0xDF) {
+        more = 1, c = first & 0x1F, lowest = 0x80;
+      } else if (first >= 0xE0 && first <= 0xEF) {
+        more = 2, c = first & 0x0F, lowest = 0x800;
+      } else if (first >= 0xF0 && first <= 0xF4) {
+        more = 3, c = first & 0x07, lowest = 0x10000;
+      } else {
+        return kReplacement;  // a continuation byte, or a lead byte no character has
+      }
+      for (int i = 0; i < more; ++i) {
+        const int b = NextByte();
+        if (b < 0) return kReplacement;
+        if ((b & 0xC0) != 0x80) {
+          // The sequence broke off: the byte that broke it starts the next character.
+          const unsigned char back[1] = {static_cast<unsigned char>(b)};
+          Unread(back, 1);
+          return kReplacement;
+        }
+        c = (c << 6) | (b & 0x3F);
+      }
+      // Overlong forms, surrogates and values past U+10FFFF are no characters.
+      if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
+      return c;
+    }
+  }
+}
+
+std::u16string TTextStream::ReadLine() {
+  std::u16string line;
+  for (;;) {
+    const int32_t c = ReadChar();
+    if (c < 0 || c == 10 || c == 0) break;
+    if (c == 13) continue;
+    AppendUtf16(line, c);
+  }
+  return line;
+}
+
+std::u16string TTextStream::ReadString(int64_t length) {
+  if (length < 0) throw TStreamReadException();
+  std::u16string text;
+  for (int64_t i = 0; i < length; ++i) {
+    const int32_t c = ReadChar();
+    if (c < 0) throw TStreamReadException();
+    AppendUtf16(text, c);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- encoding
+
+std::string TTextStream::Encode(const std::u16string& text) const {
+  std::string out;
+  out.reserve(text.size() * (_encoding == TEXT_LATIN1 ? 1 : 3));
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t c = text[i];
+    if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    } else if (IsHigh(c) || IsLow(c)) {
+      c = kReplacement;
+    }
+    switch (_encoding) {
+      case TEXT_LATIN1:
+        out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+        break;
+      case TEXT_UTF16BE:
+      case TEXT_UTF16LE: {
+        char16_t units[2];
+        int n = 1;
+        if (c >= 0x10000) {
+          units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+          units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+          n = 2;
+        } else {
+          units[0] = static_cast<char16_t>(c);
+        }
+        for (int k = 0; k < n; ++k) {
+          const char hi = static_cast<char>(units[k] >> 8), lo = static_cast<char>(units[k] & 0xFF);
+          if (_encoding == TEXT_UTF16BE) {
+            out.push_back(hi), out.push_back(lo);
+          } else {
+            out.push_back(lo), out.push_back(hi);
+          }
+        }
+        break;
+      }
+      case TEXT_UTF8:
+      default:
+        if (c < 0x80) {
+          out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+          out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+          out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+          out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+          out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+          out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+          out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+          out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+int TTextStream::WriteLine(const std::u16string& text) {
+  try {
+    return WriteAll(*this, Encode(text + u"\r\n")) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+void TTextStream::WriteString(const std::u16string& text) {
+  const std::string bytes = Encode(text);
+  TStream::WriteBytes(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+// ---------------------------------------------------------------- byte order
+
+namespace {
+
+template <int N>
+uint64_t ReadOrdered(TStream& s, bool big) {
+  unsigned char b[N];
+  s.ReadBytes(b, N);
+  uint64_t v = 0;
+  for (int i = 0; i < N; ++i) v = (v << 8) | b[big ? i : N - 1 - i];
+  return v;
+}
+
+template <int N>
+void WriteOrdered(TStream& s, uint64_t v, bool big) {
+  unsigned char b[N];
+  for (int i = 0; i < N; ++i) {
+    b[big ? N - 1 - i : i] = static_cast<unsigned char>(v & 0xFF);
+    v >>= 8;
+  }
+  s.WriteBytes(b, N);
+}
+
+}  // namespace
+
+// Through this stream's ReadBytes / WriteBytes, which reach the wrapped stream.
+int TEndianStream::ReadShort() { return static_cast<int>(ReadOrdered<2>(*this, _bigEndian)); }
+void TEndianStream::WriteShort(int value) {
+  WriteOrdered<2>(*this, static_cast<uint32_t>(value), _bigEndian);
+}
+int32_t TEndianStream::ReadInt() {
+  return static_cast<int32_t>(static_cast<uint32_t>(ReadOrdered<4>(*this, _bigEndian)));
+}
+void TEndianStream::WriteInt(int32_t value) {
+  WriteOrdered<4>(*this, static_cast<uint32_t>(value), _bigEndian);
+}
+int64_t TEndianStream::ReadLong() { return static_cast<int64_t>(ReadOrdered<8>(*this, _bigEndian)); }
+void TEndianStream::WriteLong(int64_t value) {
+  WriteOrdered<8>(*this, static_cast<uint64_t>(value), _bigEndian);
+}
+float TEndianStream::ReadFloat() {
+  const auto bits = static_cast<uint32_t>(ReadOrdered<4>(*this, _bigEndian));
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+void TEndianStream::WriteFloat(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  WriteOrdered<4>(*this, bits, _bigEndian);
+}
+double TEndianStream::ReadDouble() {
+  const uint64_t bits = ReadOrdered<8>(*this, _bigEndian);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+void TEndianStream::WriteDouble(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  WriteOrdered<8>(*this, bits, _bigEndian);
+}
