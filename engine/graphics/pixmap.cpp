@@ -196,6 +196,47 @@ void ConvertPixels(const uint8_t* src, int srcFormat, uint8_t* dst, int dstForma
 
 TPixmap::~TPixmap() = default;
 
+void TPixmap::WriteFields(TStream& stream) const {
+  stream.WriteInt(width);
+  stream.WriteInt(height);
+  stream.WriteInt(format);
+  const int64_t row = int64_t{width} * PixelFormatBytes(format);
+  for (int y = 0; y < height; ++y) stream.WriteBytes(pixels + int64_t{y} * pitch, row);
+}
+
+namespace {
+
+// The sizes are checked against the loaders' limits before anything is
+// allocated, so a damaged record cannot ask for more memory than a picture may have.
+std::shared_ptr<TSerialisable> ReadPixmapFields(TStream& stream) {
+  const int32_t width = stream.ReadInt();
+  const int32_t height = stream.ReadInt();
+  const int32_t format = stream.ReadInt();
+  if (width < 1 || height < 1 || PixelFormatBytes(format) == 0 ||
+      !PixmapSizeAllowed(static_cast<size_t>(width), static_cast<size_t>(height), format))
+    return nullptr;
+  // Rows arrive before the memory for all of them is taken: a record cut short
+  // early costs little.
+  std::vector<uint8_t> bytes;
+  const size_t row = static_cast<size_t>(width) * static_cast<size_t>(PixelFormatBytes(format));
+  for (int y = 0; y < height; ++y) {
+    bytes.resize(bytes.size() + row);
+    stream.ReadBytes(bytes.data() + bytes.size() - row, static_cast<int64_t>(row));
+  }
+  auto pixmap = TPixmap::Create(width, height, format, 1);
+  if (!pixmap) return nullptr;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(pixmap->pixels + static_cast<size_t>(y) * pixmap->pitch, bytes.data() + y * row, row);
+  return pixmap;
+}
+
+const bool pixmapRegistered = [] {
+  RegisterObjectType("TPixmap", ReadPixmapFields);
+  return true;
+}();
+
+}  // namespace
+
 uint8_t* TPixmap::PixelPtr(int x, int y) {
   return pixels + static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x) * PixelFormatBytes(format);
 }

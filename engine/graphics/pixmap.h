@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/system/serialise.h"
 #include "engine/system/stream.h"
 
 // Pixel formats; bytes of a pixel in the order of the name, rows top first.
@@ -33,7 +34,7 @@ bool PixmapSizeAllowed(size_t width, size_t height, int format);
 
 // Colours passed to and returned from ReadPixel, WritePixel and ClearPixels are
 // 0xAARRGGBB in one 32-bit int.
-class TPixmap : public std::enable_shared_from_this<TPixmap> {
+class TPixmap : public std::enable_shared_from_this<TPixmap>, public TSerialisable {
  public:
   TPixmap() = default;
   TPixmap(const TPixmap&) = delete;
@@ -64,6 +65,11 @@ class TPixmap : public std::enable_shared_from_this<TPixmap> {
                                                int format);
 
   virtual void ClearPixels(int argb);
+
+  // Written as width, height and format, then the rows without their padding;
+  // read back as a new pixmap of its own memory.
+  std::string TypeName() const override { return "TPixmap"; }
+  void WriteFields(TStream& stream) const override;
 
   uint8_t* pixels = nullptr;
   int width = 0;

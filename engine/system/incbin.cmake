@@ -2,23 +2,28 @@
 # Embeds the files into target; the program reads each as "incbin::name", name
 # being its path relative to BASE (default: the calling folder). The assembler
 # copies the bytes, so a file of any size costs no compile time, and a changed
-# file is embedded again at the next build.
+# file is embedded again at the next build. A file the build makes (the output
+# of a custom command of the same folder) is made before it is embedded.
 function(quillory_incbin target)
   cmake_parse_arguments(ARG "" "BASE" "FILES" ${ARGN})
   if(NOT ARG_BASE)
     set(ARG_BASE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   get_filename_component(_base ${ARG_BASE} ABSOLUTE)
-  string(MAKE_C_IDENTIFIER ${target} _id)
+  # Each call on a target makes its own source file.
+  get_property(_calls TARGET ${target} PROPERTY QUILLORY_INCBIN_CALLS)
+  if(NOT _calls)
+    set(_calls 0)
+  endif()
+  math(EXPR _calls "${_calls} + 1")
+  set_property(TARGET ${target} PROPERTY QUILLORY_INCBIN_CALLS ${_calls})
+  string(MAKE_C_IDENTIFIER ${target}_${_calls} _id)
   set(_asm "")
   set(_reg "")
   set(_abs_files "")
   set(_i 0)
   foreach(f ${ARG_FILES})
     get_filename_component(_abs ${f} ABSOLUTE BASE_DIR ${_base})
-    if(NOT EXISTS ${_abs})
-      message(FATAL_ERROR "quillory_incbin: ${_abs} does not exist")
-    endif()
     file(RELATIVE_PATH _name ${_base} ${_abs})
     foreach(v _abs _name)
       string(REPLACE "\\" "\\\\" ${v}_q "${${v}}")

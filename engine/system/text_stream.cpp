@@ -66,38 +66,52 @@ int64_t TTextStream::Read(void* buffer, int64_t count) {
   return n;
 }
 
+bool TTextStream::Settle() {
+  if (_aheadCount == 0) return true;
+  if (!_stream) return false;
+  const int64_t pos = Pos();
+  if (pos < 0 || _stream->Seek(pos) != pos) return false;
+  _aheadCount = 0;
+  return true;
+}
+
 int64_t TTextStream::Write(const void* buffer, int64_t count) {
-  // Bytes read ahead are not yet taken: a write on a seekable stream belongs
-  // where the reader has got to.
-  if (_aheadCount > 0 && _stream) {
-    const int64_t pos = Pos();
-    if (pos >= 0 && _stream->Seek(pos) == pos) _aheadCount = 0;
-  }
+  // A write on a seekable stream belongs where the reader has got to; on a
+  // connection the bytes read ahead simply wait for the next read.
+  Settle();
   return TStreamWrapper::Write(buffer, count);
 }
 
-// With bytes read ahead the wrapped stream's own operations would skip them;
-// the plain ones go through Read and Write above.
-#define TEXT_STREAM_PASS(type, name, params, args)                      \
-  type TTextStream::name params {                                       \
-    return _aheadCount ? TStream::name args : TStreamWrapper::name args; \
+// The wrapped stream's own reads (its byte order) when the bytes read ahead
+// can be handed back; otherwise the plain ones, which take those bytes first.
+// Writes go on at the reader's place where the stream can seek, and on a
+// connection they do not meet the bytes read ahead at all.
+#define TEXT_STREAM_READ(type, name, params, args)                    \
+  type TTextStream::name params {                                     \
+    return Settle() ? TStreamWrapper::name args : TStream::name args; \
   }
-TEXT_STREAM_PASS(void, ReadBytes, (void* buffer, int64_t count), (buffer, count))
-TEXT_STREAM_PASS(void, SkipBytes, (int64_t count), (count))
-TEXT_STREAM_PASS(int, ReadByte, (), ())
-TEXT_STREAM_PASS(int, ReadShort, (), ())
-TEXT_STREAM_PASS(int32_t, ReadInt, (), ())
-TEXT_STREAM_PASS(int64_t, ReadLong, (), ())
-TEXT_STREAM_PASS(float, ReadFloat, (), ())
-TEXT_STREAM_PASS(double, ReadDouble, (), ())
-TEXT_STREAM_PASS(void, WriteBytes, (const void* buffer, int64_t count), (buffer, count))
-TEXT_STREAM_PASS(void, WriteByte, (int value), (value))
-TEXT_STREAM_PASS(void, WriteShort, (int value), (value))
-TEXT_STREAM_PASS(void, WriteInt, (int32_t value), (value))
-TEXT_STREAM_PASS(void, WriteLong, (int64_t value), (value))
-TEXT_STREAM_PASS(void, WriteFloat, (float value), (value))
-TEXT_STREAM_PASS(void, WriteDouble, (double value), (value))
-#undef TEXT_STREAM_PASS
+#define TEXT_STREAM_WRITE(name, params, args) \
+  void TTextStream::name params {             \
+    Settle();                                 \
+    TStreamWrapper::name args;                \
+  }
+TEXT_STREAM_READ(void, ReadBytes, (void* buffer, int64_t count), (buffer, count))
+TEXT_STREAM_READ(void, SkipBytes, (int64_t count), (count))
+TEXT_STREAM_READ(int, ReadByte, (), ())
+TEXT_STREAM_READ(int, ReadShort, (), ())
+TEXT_STREAM_READ(int32_t, ReadInt, (), ())
+TEXT_STREAM_READ(int64_t, ReadLong, (), ())
+TEXT_STREAM_READ(float, ReadFloat, (), ())
+TEXT_STREAM_READ(double, ReadDouble, (), ())
+TEXT_STREAM_WRITE(WriteBytes, (const void* buffer, int64_t count), (buffer, count))
+TEXT_STREAM_WRITE(WriteByte, (int value), (value))
+TEXT_STREAM_WRITE(WriteShort, (int value), (value))
+TEXT_STREAM_WRITE(WriteInt, (int32_t value), (value))
+TEXT_STREAM_WRITE(WriteLong, (int64_t value), (value))
+TEXT_STREAM_WRITE(WriteFloat, (float value), (value))
+TEXT_STREAM_WRITE(WriteDouble, (double value), (value))
+#undef TEXT_STREAM_READ
+#undef TEXT_STREAM_WRITE
 
 // ---------------------------------------------------------------- decoding
 

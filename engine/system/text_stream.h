@@ -56,6 +56,9 @@ class TTextStream : public TStreamWrapper {
   int NextByte();  // -1 at the end
   void Unread(const unsigned char* bytes, int count);
   std::string Encode(const std::u16string& text) const;
+  // Hands bytes read ahead back to a seekable stream, so that its own
+  // operations start where this reader has got to; false when they stay here.
+  bool Settle();
   // Bytes read ahead while decoding that belong to the next character; they
   // are read again first (at most three).
   unsigned char _ahead[4] = {};

@@ -12,32 +12,10 @@
 #include <vector>
 
 #include "engine/system/stream.h"
+#include "tests/system/stream_files.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class StreamFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "quillory-stream-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-
-  fs::path dir_;
-};
 
 std::vector<std::u16string> AllLines(TStream& s) {
   std::vector<std::u16string> lines;

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/system/text_stream.h"
+#include "tests/system/stream_files.h"
+
+namespace {
+
+// Text in every range: ASCII, Latin-1, the BMP, and a character above U+FFFF
+// (a surrogate pair in memory).
+const std::u16string kMixed = u"A\u00e9\u20ac\u4e2d\U0001F600z";
+
+struct EncodingCase {
+  const char* proto;
+  TTextEncoding encoding;
+  std::string bytes;       // kMixed as stored
+  std::u16string readBack;  // what reading those bytes gives
+};
+
+const std::vector<EncodingCase>& EncodingCases() {
+  static const std::vector<EncodingCase> cases = {
+      {"latin1", TEXT_LATIN1, std::string("A\xe9??" "?z"), u"A\u00e9???z"},
+      {"utf8", TEXT_UTF8,
+       std::string("A\xc3\xa9\xe2\x82\xac\xe4\xb8\xad\xf0\x9f\x98\x80z"), kMixed},
+      {"utf16be", TEXT_UTF16BE,
+       std::string("\x00" "A\x00\xe9\x20\xac\x4e\x2d\xd8\x3d\xde\x00\x00z", 14), kMixed},
+      {"utf16le", TEXT_UTF16LE,
+       std::string("A\x00\xe9\x00\xac\x20\x2d\x4e\x3d\xd8\x00\xdez\x00", 14), kMixed},
+  };
+  return cases;
+}
+
+std::string Crlf(TTextEncoding e) {
+  if (e == TEXT_UTF16BE) return std::string("\x00\r\x00\n", 4);
+  if (e == TEXT_UTF16LE) return std::string("\r\x00\n\x00", 4);
+  return "\r\n";
+}
+
+std::shared_ptr<TTextStream> Over(std::string bytes, TTextEncoding e) {
+  return std::make_shared<TTextStream>(std::make_shared<TMemoryStream>(std::move(bytes)), e);
+}
+
+class TextStreams : public StreamFiles {};
+
+}  // namespace
+
+TEST_F(TextStreams, EachEncodingWritesItsBytesAndReadsThemBack) {
+  for (const auto& c : EncodingCases()) {
+    SCOPED_TRACE(c.proto);
+    const std::string path = Path(std::string(c.proto) + ".txt");
+    const std::string address = std::string(c.proto) + "::" + path;
+    {
+      auto w = OpenWriter(address);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(w->WriteLine(kMixed), 1);
+      w->WriteString(kMixed);
+      w->Close();
+    }
+    EXPECT_EQ(Get(c.proto + std::string(".txt")), c.bytes + Crlf(c.encoding) + c.bytes);
+
+    auto r = OpenReader(address);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ReadLine(), c.readBack);
+    // Six characters, whatever their size in the stream.
+    EXPECT_EQ(r->ReadString(6), c.readBack);
+    EXPECT_TRUE(r->Eof());
+    EXPECT_EQ(r->ReadLine(), u"");
+    EXPECT_THROW(r->ReadString(1), TStreamReadException);
+  }
+}
+
+TEST(TextStreamDecoding, InvalidInputReadsAsReplacementCharacters) {
+  struct Case {
+    TTextEncoding encoding;
+    std::string bytes;
+    std::u16string line;
+  };
+  const std::vector<Case> cases = {
+      // A sequence that breaks off: the byte that broke it is the next character.
+      {TEXT_UTF8, "a\xc3(b", u"a\ufffd(b"},
+      {TEXT_UTF8, "\xe2\x82\nnext", u"\ufffd"},  // the line feed is not swallowed
+      {TEXT_UTF8, "\x80\xbf", u"\ufffd\ufffd"},  // lone continuation bytes
+      {TEXT_UTF8, "\xc0\xaf\xf5", u"\ufffd\ufffd\ufffd"},  // lead bytes no character has
+      {TEXT_UTF8, "\xe0\x80\xaf", u"\ufffd"},   // an overlong form
+      {TEXT_UTF8, "\xed\xa0\x80", u"\ufffd"},   // a surrogate
+      {TEXT_UTF8, "\xf4\x90\x80\x80", u"\ufffd"},  // past U+10FFFF
+      {TEXT_UTF8, "ok\xf0\x9f\x98", u"ok\ufffd"},  // cut short at the end
+      {TEXT_UTF16LE, std::string("\x00\xdc" "A\x00", 4), u"\ufffdA"},  // lone low surrogate
+      {TEXT_UTF16LE, std::string("\x3d\xd8" "A\x00", 4), u"\ufffdA"},  // high, then no low
+      {TEXT_UTF16BE, std::string("\xd8\x3d", 2), u"\ufffd"},           // high at the end
+      {TEXT_UTF16BE, std::string("\xd8\x3d\x00", 3), u"\ufffd\ufffd"},  // high, an odd byte
+      {TEXT_UTF16BE, std::string("\x00" "A\x00", 3), u"A\ufffd"},       // a last odd byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(Over(c.bytes, c.encoding)->ReadLine(), c.line);
+  }
+  EXPECT_EQ(Over("\xe2\x82\nnext", TEXT_UTF8)->ReadString(3), u"\ufffd\nn");
+}
+
+TEST(TextStreamEncoding, LoneSurrogatesInTheTextAreWrittenAsReplacements) {
+  const std::u16string text = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+  const struct {
+    TTextEncoding encoding;
+    std::string bytes;
+  } cases[] = {
+      {TEXT_UTF8, "a\xef\xbf\xbd" "b\xef\xbf\xbd"},
+      {TEXT_LATIN1, "a?b?"},
+      {TEXT_UTF16BE, std::string("\x00" "a\xff\xfd\x00" "b\xff\xfd", 8)},
+  };
+  for (const auto& c : cases) {
+    auto mem = std::make_shared<TMemoryStream>();
+    TTextStream(mem, c.encoding).WriteString(text);
+    EXPECT_EQ(mem->Bytes(), c.bytes);
+  }
+}
+
+TEST(TextStreamPassThrough, NumbersAndBytesKeepTheWrappedStreamsFormat) {
+  auto mem = std::make_shared<TMemoryStream>();
+  TTextStream s(mem, TEXT_UTF16BE);
+  s.WriteInt(1);
+  s.WriteByte(0xAB);
+  EXPECT_EQ(mem->Bytes(), std::string("\x01\x00\x00\x00\xab", 5));
+
+  // A character cut short has read one byte ahead; the number after it still
+  // starts at that byte.
+  auto ahead = Over(std::string("\xc3\x01\x00\x00\x00", 5), TEXT_UTF8);
+  EXPECT_EQ(ahead->ReadString(1), u"\ufffd");
+  EXPECT_EQ(ahead->Pos(), 1);
+  EXPECT_EQ(ahead->ReadInt(), 1);
+  EXPECT_TRUE(ahead->Eof());
+}
+
+TEST_F(TextStreams, ByteOrdersAgainstHandWrittenBytes) {
+  {
+    auto w = OpenWriter("bigendian::" + Path("big.dat"));
+    ASSERT_NE(w, nullptr);
+    w->WriteShort(0x1234);
+    w->WriteInt(0x01020304);
+    w->WriteLong(0x0102030405060708LL);
+    w->WriteFloat(1.0f);
+    w->WriteDouble(-2.0);
+    w->WriteByte(9);
+    w->WriteLine(u"ab");
+  }
+  const std::string big(
+      "\x12\x34" "\x01\x02\x03\x04" "\x01\x02\x03\x04\x05\x06\x07\x08" "\x3f\x80\x00\x00"
+      "\xc0\x00\x00\x00\x00\x00\x00\x00" "\x09" "ab\r\n",
+      31);
+  EXPECT_EQ(Get("big.dat"), big);
+  auto r = OpenReader("BigEndian::" + Path("big.dat"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->ReadShort(), 0x1234);
+  EXPECT_EQ(r->ReadInt(), 0x01020304);
+  EXPECT_EQ(r->ReadLong(), 0x0102030405060708LL);
+  EXPECT_EQ(r->ReadFloat(), 1.0f);
+  EXPECT_EQ(r->ReadDouble(), -2.0);
+  EXPECT_EQ(r->ReadByte(), 9);
+  EXPECT_EQ(r->ReadLine(), u"ab");
+
+  {
+    auto w = OpenWriter("littleendian::" + Path("little.dat"));
+    ASSERT_NE(w, nullptr);
+    w->WriteShort(0x1234);
+    w->WriteInt(-2);
+  }
+  EXPECT_EQ(Get("little.dat"), std::string("\x34\x12\xfe\xff\xff\xff", 6));
+  auto l = OpenReader("littleendian::" + Path("little.dat"));
+  EXPECT_EQ(l->ReadShort(), 0x1234);
+  EXPECT_EQ(l->ReadInt(), -2);
+  EXPECT_THROW(l->ReadShort(), TStreamReadException);
+}
+
+TEST_F(TextStreams, WrappersStackInEitherOrder) {
+  for (const std::string order : {"utf16le::bigendian::", "bigendian::utf16le::"}) {
+    SCOPED_TRACE(order);
+    {
+      auto w = OpenWriter(order + Path("stack.dat"));
+      ASSERT_NE(w, nullptr);
+      w->WriteInt(0x0A0B0C0D);
+      w->WriteString(u"\u00e9");
+    }
+    EXPECT_EQ(Get("stack.dat"), std::string("\x0a\x0b\x0c\x0d\xe9\x00", 6));
+    auto r = OpenReader(order + Path("stack.dat"));
+    EXPECT_EQ(r->ReadInt(), 0x0A0B0C0D);
+    EXPECT_EQ(r->ReadString(1), u"\u00e9");
+  }
+  // A high surrogate with no low one after it has read two bytes ahead; the
+  // big-endian number they begin is read whole.
+  Put("ahead.dat", std::string("\x3d\xd8\x00\x00\x00\x07", 6));
+  auto r = OpenReader("utf16le::bigendian::" + Path("ahead.dat"));
+  EXPECT_EQ(r->ReadString(1), u"\ufffd");
+  EXPECT_EQ(r->ReadInt(), 7);
+}
+
+TEST_F(TextStreams, AnAddressThatOpensNothingUnderTheWrapperIsNull) {
+  for (const std::string proto : {"latin1", "utf8", "utf16be", "utf16le", "bigendian",
+                                  "littleendian"}) {
+    SCOPED_TRACE(proto);
+    EXPECT_EQ(OpenReader(proto + "::" + Path("missing")), nullptr);
+    EXPECT_EQ(OpenReader(proto + "::"), nullptr);
+    EXPECT_EQ(OpenReader(proto + "::nothing::here"), nullptr);
+  }
+}
