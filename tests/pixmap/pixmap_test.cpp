@@ -266,3 +266,49 @@ TEST(Pixmap, PadRepeatsTheLastColumnAndRowOnceAndZeroesTheRest) {
   EXPECT_EQ(cropped->ReadPixel(1, 0), static_cast<int>(o | 2));
   EXPECT_FALSE(PadPixmapEdges(p, 0, 4));
 }
+
+TEST(PixmapObjects, WrittenAndReadBackInEveryFormatWithoutTheRowPadding) {
+  for (int format = PIXFMT_I8; format <= PIXFMT_RGBA8888; ++format) {
+    SCOPED_TRACE(format);
+    // A window: its pitch is its parent's, wider than its rows.
+    auto parent = NewPixmap(5, 3, format, 8);
+    for (int i = 0; i < parent->pitch * parent->height; ++i)
+      parent->pixels[i] = static_cast<uint8_t>(i * 7 + format);
+    auto pixmap = PixmapRegion(parent, 1, 1, 3, 2);
+    auto mem = std::make_shared<TMemoryStream>();
+    mem->WriteObject(pixmap);
+    const int bpp = PixelFormatBytes(format);
+    EXPECT_EQ(mem->Size(), 4 + 7 + 12 + 3 * 2 * bpp);
+
+    mem->Seek(0);
+    auto back = std::dynamic_pointer_cast<TPixmap>(mem->ReadObject());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->height, 2);
+    EXPECT_EQ(back->format, format);
+    for (int y = 0; y < 2; ++y)
+      EXPECT_EQ(0, std::memcmp(back->PixelPtr(0, y), pixmap->PixelPtr(0, y), 3 * bpp));
+  }
+}
+
+TEST(PixmapObjects, SizesNoPictureMayHaveAreNull) {
+  auto record = [](int32_t w, int32_t h, int32_t format) {
+    auto mem = std::make_shared<TMemoryStream>();
+    mem->WriteInt(7);
+    mem->WriteString(u"TPixmap");
+    mem->WriteInt(w);
+    mem->WriteInt(h);
+    mem->WriteInt(format);
+    mem->WriteString(std::u16string(64, u'x'));
+    mem->Seek(0);
+    return mem->ReadObject();
+  };
+  EXPECT_NE(record(4, 4, PIXFMT_RGBA8888), nullptr);
+  EXPECT_EQ(record(0, 4, PIXFMT_RGBA8888), nullptr);
+  EXPECT_EQ(record(4, -1, PIXFMT_RGBA8888), nullptr);
+  EXPECT_EQ(record(4, 4, 99), nullptr);
+  EXPECT_EQ(record(PIXMAP_MAX_SIDE + 1, 1, PIXFMT_I8), nullptr);
+  // Allowed sizes whose rows the record does not hold.
+  EXPECT_EQ(record(16384, 16384, PIXFMT_I8), nullptr);
+  EXPECT_EQ(record(5, 4, PIXFMT_RGBA8888), nullptr);
+}
