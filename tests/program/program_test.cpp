@@ -54,20 +54,6 @@ const std::vector<std::pair<std::string, int>> kDefaults = {{"Varnel", 100}, {"T
                                                              {"Dembly", 70},  {"Hurlo", 60},  {"Feskin", 50},
                                                              {"Yorrel", 40},  {"Lintorpe", 30}};
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The exit status, or -1 when the program did not end in time (it is killed).
-int WaitExit(pid_t pid, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 20) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    Pause(20);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
-}
-
 bool Near(const unsigned char* p, int r, int g, int b, int tolerance) {
   return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
 }

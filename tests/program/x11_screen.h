@@ -14,6 +14,10 @@
 // cannot be started.
 pid_t Spawn(std::vector<std::string> args, const std::map<std::string, std::string>& env = {},
             const std::string& errFile = "");
+// The exit status (128 + signal when killed by one), or -1 when the program
+// did not end within the time (it is then killed).
+int WaitExit(pid_t pid, int timeoutMs);
+void Pause(int ms);
 // Runs xdotool with these arguments; true when it succeeded.
 bool Xdo(std::vector<std::string> args);
 

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int SEED = 20261211;
 
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 bool SavePng(const TScreenShot& shot, const char* path) {
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return false;
