@@ -10,7 +10,7 @@ TBank::~TBank() {
 }
 
 std::shared_ptr<TBank> TBank::Create(int64_t size) {
-  if (size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
+  if (size < 0 || size > BANK_MAX_SIZE) return nullptr;
   std::shared_ptr<TBank> bank(new TBank());
   if (size > 0) {
     bank->_buf = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
@@ -37,12 +37,11 @@ std::shared_ptr<TBank> TBank::CreateReadOnly(const void* buffer, int64_t size) {
 }
 
 bool TBank::Resize(int64_t size) {
-  if (_capacity < 0 || size < 0 || static_cast<uint64_t>(size) > SIZE_MAX) return false;
+  if (_capacity < 0 || size < 0 || size > BANK_MAX_SIZE) return false;
   if (size > _capacity) {
     // Grow by at least half again, so that a bank grown a little at a time
     // is not copied at every step.
-    int64_t want = std::max<int64_t>(size, _capacity + _capacity / 2);
-    if (static_cast<uint64_t>(want) > SIZE_MAX) want = size;
+    int64_t want = std::min(BANK_MAX_SIZE, std::max<int64_t>(size, _capacity + _capacity / 2));
     auto* grown = static_cast<uint8_t*>(std::realloc(_buf, static_cast<size_t>(want)));
     if (!grown) {
       want = size;

@@ -8,14 +8,18 @@
 #include "engine/system/serialise.h"
 #include "engine/system/stream.h"
 
+// The largest bank the engine makes (64 GiB): a larger size, as a damaged
+// length would give, is refused before the allocator is asked.
+constexpr int64_t BANK_MAX_SIZE = int64_t{1} << 36;
+
 class TBank : public TSerialisable {
  public:
   TBank(const TBank&) = delete;
   TBank& operator=(const TBank&) = delete;
   ~TBank() override;
 
-  // size zero bytes of the bank's own memory; nullptr for a negative size or
-  // when the memory cannot be had.
+  // size zero bytes of the bank's own memory; nullptr for a size outside
+  // 0..BANK_MAX_SIZE or when the memory cannot be had.
   static std::shared_ptr<TBank> Create(int64_t size);
   // A bank over memory it does not own; the memory must outlive the bank.
   // nullptr for a null buffer with a size, or a negative size.

@@ -96,7 +96,9 @@ TEST(Banks, ImpossibleBanksAreNull) {
   EXPECT_EQ(OpenReader(std::shared_ptr<TBank>()), nullptr);
   auto bank = CreateBank();
   EXPECT_FALSE(bank->Resize(-5));
+  EXPECT_FALSE(bank->Resize(BANK_MAX_SIZE + 1));
   EXPECT_FALSE(bank->Resize(INT64_MAX));
+  EXPECT_EQ(CreateBank(BANK_MAX_SIZE + 1), nullptr);
   EXPECT_EQ(bank->Size(), 0);
   EXPECT_FALSE(ResizeBank(nullptr, 1));
   EXPECT_EQ(BankSize(nullptr), 0);
