@@ -152,6 +152,11 @@ void Texts() {
   Put("lines", "long.txt", std::string(3000, 'L') + "\n" + std::string(1024, 'M'));
   Put("lines", "high-bytes.txt", "caf\xE9\n\xFF\xFE\r\n");
 
+  Put("text", "utf8.txt", "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\r\nbroken \xC3( \xED\xA0\x80\n");
+  Put("text", "utf16le.txt", std::string("A\0\x3D\xD8\x00\xDE\r\0\n\0\x00\xDC", 12));
+  Put("text", "utf16be.txt", std::string("\0A\xD8\x3D\xDE\x00\0\n\xD8\x00", 10));
+  Put("text", "bank.obj", std::string("\x05\0\0\0TBank\x03\0\0\0\0\0\0\0abc", 20));
+
   // Archives: four records with sizes and spacing of every kind.
   Put("archive", "four.dat", "a.png 3\nabcb.jpg 0\nc 2xy\r\n\td.bin 1z");
   Put("archive", "repeat.dat", "same 1 1same 2 22 other 0 same 3 333");
