@@ -99,6 +99,12 @@ std::shared_ptr<TBankStream> TBankStream::Create(const std::shared_ptr<TBank>& b
   return s;
 }
 
+int64_t TBankStream::Pos() {
+  if (!_bank) return -1;
+  _pos = std::min(_pos, _bank->Size());
+  return _pos;
+}
+
 int64_t TBankStream::Seek(int64_t pos) {
   if (!_bank || pos < 0) return -1;
   _pos = std::min(pos, _bank->Size());
@@ -112,7 +118,7 @@ int TBankStream::Close() {
 }
 
 int64_t TBankStream::Read(void* buffer, int64_t count) {
-  if (!_bank || !_readable || count <= 0 || _pos >= _bank->Size()) return 0;
+  if (!_bank || !_readable || count <= 0 || Pos() >= _bank->Size()) return 0;
   const int64_t n = std::min(count, _bank->Size() - _pos);
   std::memcpy(buffer, _bank->Data() + _pos, static_cast<size_t>(n));
   _pos += n;
@@ -120,7 +126,7 @@ int64_t TBankStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TBankStream::Write(const void* buffer, int64_t count) {
-  if (!_bank || !_writeable || count <= 0 || _pos >= _bank->Size()) return 0;
+  if (!_bank || !_writeable || count <= 0 || Pos() >= _bank->Size()) return 0;
   const int64_t n = std::min(count, _bank->Size() - _pos);
   std::memcpy(_bank->Buf() + _pos, buffer, static_cast<size_t>(n));
   _pos += n;

@@ -53,7 +53,7 @@ class TBankStream : public TStream {
   // nullptr for a null bank, or for writing to a read-only one.
   static std::shared_ptr<TBankStream> Create(const std::shared_ptr<TBank>& bank, bool readable,
                                              bool writeable);
-  int64_t Pos() override { return _bank ? _pos : -1; }
+  int64_t Pos() override;
   int64_t Size() override { return _bank ? _bank->Size() : 0; }
   int64_t Seek(int64_t pos) override;
   int Close() override;
@@ -61,7 +61,7 @@ class TBankStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
 
   std::shared_ptr<TBank> _bank;
-  int64_t _pos = 0;
+  int64_t _pos = 0;  // never past the bank's end, even after the bank shrank
   bool _readable = false;
   bool _writeable = false;
 };

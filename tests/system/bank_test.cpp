@@ -59,7 +59,11 @@ TEST(Banks, StreamsReadAndWriteInPlaceWithinTheBanksSize) {
   ASSERT_TRUE(ResizeBank(bank, 9));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bank->Buf()), 9), std::string("abcdef\0\0\0", 9));
   EXPECT_EQ(r->Size(), 9);
+  // A bank that shrinks under a stream leaves it at the new end.
+  r->Seek(8);
   ASSERT_TRUE(bank->Resize(2));
+  EXPECT_EQ(r->Pos(), 2);
+  EXPECT_TRUE(r->Eof());
   EXPECT_EQ(r->Seek(5), 2);
 
   r->Close();
