@@ -70,7 +70,8 @@ AddrList Resolve(const std::string& host, const std::string& service, int64_t de
   if (host.find(':') != std::string::npos) return nullptr;
 
   auto lookup = std::make_shared<Lookup>();
-  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+  // Not AI_ADDRCONFIG: on a machine with only the loopback it hides localhost too.
+  hints.ai_flags = AI_NUMERICSERV;
   try {
     std::thread([lookup, host, service, hints] {
       addrinfo* found = nullptr;
