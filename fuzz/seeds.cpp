@@ -1,7 +1,7 @@
 // Writes the hand-made seed corpora into OUT/<harness>/: small files of every
 // kind the program folder has no example of (TGA, BMP of each header size,
 // WAV, short and chained Ogg, PNG and JPEG variants, scores files, text with
-// every line ending, small archives). Made with the test suite's own fixture
+// every line ending, small archives, http responses). Made with the test suite's own fixture
 // makers, so the seeds are the same bytes on every build.
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +168,17 @@ void Texts() {
 
 }  // namespace
 
+// http responses: the first byte picks the size of the pieces they arrive in.
+void Responses() {
+  const std::string ok = "HTTP/1.1 200 OK\r\n";
+  Put("http", "length", std::string("\x07") + ok + "Content-Length: 5\r\n\r\nhello");
+  Put("http", "chunked", std::string("\x02") + "HTTP/1.1 100 Continue\r\n\r\n" + ok +
+                             "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n1\r\n!\r\n"
+                             "0\r\nTrailer: 1\r\n\r\n");
+  Put("http", "until-close", std::string("\x40") + "HTTP/1.0 200\nServer: x\n\nbody\n");
+  Put("http", "refused", std::string("\x01") + "HTTP/1.1 301 Moved\r\nLocation: /\r\n\r\n");
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -177,5 +188,6 @@ int main(int argc, char** argv) {
   Pictures();
   Sounds();
   Texts();
+  Responses();
   return 0;
 }

@@ -10,7 +10,7 @@ cd "$ROOT"
 
 EACH="${1:-600}"
 PARALLEL="${PARALLEL:-2}"
-HARNESSES=(archive scores lines text pixmap ogg wav font)
+HARNESSES=(archive scores lines text pixmap ogg wav font http)
 
 bash scripts/setup.sh
 cmake -S . -B build/fuzz -DQUILLORY_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \

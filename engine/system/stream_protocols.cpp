@@ -5,6 +5,7 @@
 
 #include "engine/system/bank.h"
 #include "engine/system/incbin.h"
+#include "engine/system/net_stream.h"
 #include "engine/system/text_stream.h"
 
 namespace {
@@ -39,6 +40,29 @@ class TIncbinFactory : public TStreamFactory {
   }
 };
 
+// "tcp::host:port": a connection both ways, whatever the flags ask.
+class TTcpFactory : public TStreamFactory {
+ public:
+  TTcpFactory() : TStreamFactory(BuiltinTag{}) {}
+  std::shared_ptr<TStream> CreateStream(const std::string&, const std::string& proto,
+                                        const std::string& path, bool, bool) override {
+    if (proto != "tcp") return nullptr;
+    return TSocketStream::Connect(path);
+  }
+};
+
+// "http::host[:port]/path": the body of a GET, for reading only.
+class THttpFactory : public TStreamFactory {
+ public:
+  THttpFactory() : TStreamFactory(BuiltinTag{}) {}
+  std::shared_ptr<TStream> CreateStream(const std::string&, const std::string& proto,
+                                        const std::string& path, bool,
+                                        bool writeable) override {
+    if (proto != "http" || writeable) return nullptr;
+    return HttpGet(path);
+  }
+};
+
 TWrappingFactory::Wrap Text(TTextEncoding encoding) {
   return [encoding](std::shared_ptr<TStream> s) {
     return std::make_shared<TTextStream>(std::move(s), encoding);
@@ -63,5 +87,7 @@ void MakeBuiltinStreamFactories() {
     static TWrappingFactory bigendian("bigendian", Order(true));
     static TWrappingFactory littleendian("littleendian", Order(false));
     static TIncbinFactory incbin;
+    static TTcpFactory tcp;
+    static THttpFactory http;
   });
 }
