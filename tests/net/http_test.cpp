@@ -179,3 +179,17 @@ TEST_F(NetHttp, NoRequestGoesOutForWritingOrUnsafeAddresses) {
   }
   EXPECT_FALSE(listener.Reached());
 }
+
+// The wrappers take a network address like any other.
+TEST_F(NetHttp, AnEncodingWrapsAFetchedBody) {
+  LoopbackServer server(Answer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n"
+                                           "\xc3\xa9t\xc3\xa9\r\n\xf0\x9f\x98\x80", 50)));
+  ASSERT_TRUE(server.Ok());
+  auto s = OpenReader("utf8::http::" + server.Address() + "/summer.txt");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->ReadLine(), u"\u00e9t\u00e9");
+  EXPECT_EQ(s->ReadLine(), u"\U0001F600");
+  EXPECT_TRUE(s->Eof());
+  server.Join();
+  EXPECT_EQ(OpenWriter("utf8::http::" + server.Address() + "/x"), nullptr);
+}
