@@ -1,11 +1,13 @@
 #include "engine/system/stream.h"
 #include "engine/system/bank.h"
 #include "engine/system/chain.h"
+#include "engine/system/stream_bytes.h"
 #include "engine/system/stream_protocols.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // ---------------------------------------------------------------- TIO
@@ -50,65 +52,32 @@ void TStream::SkipBytes(int64_t count) {
   }
 }
 
-namespace {
+using stream_bytes::ReadOrdered;
+using stream_bytes::WriteAll;
+using stream_bytes::WriteOrdered;
 
-// Little-endian byte order, independent of the host's.
-template <int N>
-uint64_t ReadLittle(TStream& s) {
-  unsigned char b[N];
-  s.ReadBytes(b, N);
-  uint64_t v = 0;
-  for (int i = N - 1; i >= 0; --i) v = (v << 8) | b[i];
-  return v;
+// Numbers in little-endian order, independent of the host's.
+int TStream::ReadByte() { return static_cast<int>(ReadOrdered<1>(*this, false)); }
+void TStream::WriteByte(int value) { WriteOrdered<1>(*this, static_cast<uint32_t>(value), false); }
+
+int TStream::ReadShort() { return static_cast<int>(ReadOrdered<2>(*this, false)); }
+void TStream::WriteShort(int value) { WriteOrdered<2>(*this, static_cast<uint32_t>(value), false); }
+
+int32_t TStream::ReadInt() {
+  return static_cast<int32_t>(static_cast<uint32_t>(ReadOrdered<4>(*this, false)));
 }
+void TStream::WriteInt(int32_t value) { WriteOrdered<4>(*this, static_cast<uint32_t>(value), false); }
 
-template <int N>
-void WriteLittle(TStream& s, uint64_t v) {
-  unsigned char b[N];
-  for (int i = 0; i < N; ++i) {
-    b[i] = static_cast<unsigned char>(v & 0xFF);
-    v >>= 8;
-  }
-  s.WriteBytes(b, N);
-}
-
-}  // namespace
-
-int TStream::ReadByte() { return static_cast<int>(ReadLittle<1>(*this)); }
-void TStream::WriteByte(int value) { WriteLittle<1>(*this, static_cast<uint32_t>(value)); }
-
-int TStream::ReadShort() { return static_cast<int>(ReadLittle<2>(*this)); }
-void TStream::WriteShort(int value) { WriteLittle<2>(*this, static_cast<uint32_t>(value)); }
-
-int32_t TStream::ReadInt() { return static_cast<int32_t>(static_cast<uint32_t>(ReadLittle<4>(*this))); }
-void TStream::WriteInt(int32_t value) { WriteLittle<4>(*this, static_cast<uint32_t>(value)); }
-
-int64_t TStream::ReadLong() { return static_cast<int64_t>(ReadLittle<8>(*this)); }
-void TStream::WriteLong(int64_t value) { WriteLittle<8>(*this, static_cast<uint64_t>(value)); }
+int64_t TStream::ReadLong() { return static_cast<int64_t>(ReadOrdered<8>(*this, false)); }
+void TStream::WriteLong(int64_t value) { WriteOrdered<8>(*this, static_cast<uint64_t>(value), false); }
 
 float TStream::ReadFloat() {
-  const auto bits = static_cast<uint32_t>(ReadLittle<4>(*this));
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
+  return std::bit_cast<float>(static_cast<uint32_t>(ReadOrdered<4>(*this, false)));
 }
-void TStream::WriteFloat(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  WriteLittle<4>(*this, bits);
-}
+void TStream::WriteFloat(float value) { WriteOrdered<4>(*this, std::bit_cast<uint32_t>(value), false); }
 
-double TStream::ReadDouble() {
-  const uint64_t bits = ReadLittle<8>(*this);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-void TStream::WriteDouble(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  WriteLittle<8>(*this, bits);
-}
+double TStream::ReadDouble() { return std::bit_cast<double>(ReadOrdered<8>(*this, false)); }
+void TStream::WriteDouble(double value) { WriteOrdered<8>(*this, std::bit_cast<uint64_t>(value), false); }
 
 std::u16string TStream::ReadLine() {
   // Byte buffer of 1024 at first, doubled whenever it is full.
@@ -133,17 +102,6 @@ std::u16string TStream::ReadLine() {
 
 namespace {
 
-// Write as much as the stream takes; true when all of it went.
-bool WriteAll(TStream& s, const unsigned char* p, int64_t count) {
-  while (count > 0) {
-    const int64_t n = s.Write(p, count);
-    if (n <= 0 || n > count) return false;
-    p += n;
-    count -= n;
-  }
-  return true;
-}
-
 std::string ToBytes(const std::u16string& text) {
   std::string bytes(text.size(), '\0');
   for (size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i] & 0xFF);
@@ -155,8 +113,7 @@ std::string ToBytes(const std::u16string& text) {
 int TStream::WriteLine(const std::u16string& text) {
   try {
     const std::string bytes = ToBytes(text);
-    if (!WriteAll(*this, reinterpret_cast<const unsigned char*>(bytes.data()),
-                  static_cast<int64_t>(bytes.size())))
+    if (!WriteAll(*this, bytes.data(), static_cast<int64_t>(bytes.size())))
       return 0;
     static const unsigned char kCrLf[2] = {13, 10};
     return WriteAll(*this, kCrLf, 2) ? 1 : 0;

@@ -1,6 +1,9 @@
 #include "engine/system/text_stream.h"
 
+#include <bit>
 #include <cstring>
+
+#include "engine/system/stream_bytes.h"
 
 namespace {
 
@@ -17,19 +20,6 @@ void AppendUtf16(std::u16string& out, int32_t c) {
   } else {
     out.push_back(static_cast<char16_t>(c));
   }
-}
-
-// Write as much as the stream takes; true when all of it went.
-bool WriteAll(TStream& s, const std::string& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  int64_t count = static_cast<int64_t>(bytes.size());
-  while (count > 0) {
-    const int64_t n = s.Write(p, count);
-    if (n <= 0 || n > count) return false;
-    p += n;
-    count -= n;
-  }
-  return true;
 }
 
 }  // namespace
@@ -283,7 +273,8 @@ std::string TTextStream::Encode(const std::u16string& text) const {
 
 int TTextStream::WriteLine(const std::u16string& text) {
   try {
-    return WriteAll(*this, Encode(text + u"\r\n")) ? 1 : 0;
+    const std::string bytes = Encode(text + u"\r\n");
+    return stream_bytes::WriteAll(*this, bytes.data(), static_cast<int64_t>(bytes.size())) ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -296,28 +287,8 @@ void TTextStream::WriteString(const std::u16string& text) {
 
 // ---------------------------------------------------------------- byte order
 
-namespace {
-
-template <int N>
-uint64_t ReadOrdered(TStream& s, bool big) {
-  unsigned char b[N];
-  s.ReadBytes(b, N);
-  uint64_t v = 0;
-  for (int i = 0; i < N; ++i) v = (v << 8) | b[big ? i : N - 1 - i];
-  return v;
-}
-
-template <int N>
-void WriteOrdered(TStream& s, uint64_t v, bool big) {
-  unsigned char b[N];
-  for (int i = 0; i < N; ++i) {
-    b[big ? N - 1 - i : i] = static_cast<unsigned char>(v & 0xFF);
-    v >>= 8;
-  }
-  s.WriteBytes(b, N);
-}
-
-}  // namespace
+using stream_bytes::ReadOrdered;
+using stream_bytes::WriteOrdered;
 
 // Through this stream's ReadBytes / WriteBytes, which reach the wrapped stream.
 int TEndianStream::ReadShort() { return static_cast<int>(ReadOrdered<2>(*this, _bigEndian)); }
@@ -335,24 +306,12 @@ void TEndianStream::WriteLong(int64_t value) {
   WriteOrdered<8>(*this, static_cast<uint64_t>(value), _bigEndian);
 }
 float TEndianStream::ReadFloat() {
-  const auto bits = static_cast<uint32_t>(ReadOrdered<4>(*this, _bigEndian));
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
+  return std::bit_cast<float>(static_cast<uint32_t>(ReadOrdered<4>(*this, _bigEndian)));
 }
 void TEndianStream::WriteFloat(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  WriteOrdered<4>(*this, bits, _bigEndian);
+  WriteOrdered<4>(*this, std::bit_cast<uint32_t>(value), _bigEndian);
 }
-double TEndianStream::ReadDouble() {
-  const uint64_t bits = ReadOrdered<8>(*this, _bigEndian);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
+double TEndianStream::ReadDouble() { return std::bit_cast<double>(ReadOrdered<8>(*this, _bigEndian)); }
 void TEndianStream::WriteDouble(double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  WriteOrdered<8>(*this, bits, _bigEndian);
+  WriteOrdered<8>(*this, std::bit_cast<uint64_t>(value), _bigEndian);
 }
