@@ -37,8 +37,10 @@ int64_t TTextStream::Pos() {
 }
 
 int64_t TTextStream::Seek(int64_t pos) {
-  _aheadCount = 0;
-  return TStreamWrapper::Seek(pos);
+  // A stream that cannot seek (a connection) still owes the bytes read ahead.
+  const int64_t now = TStreamWrapper::Seek(pos);
+  if (now >= 0) _aheadCount = 0;
+  return now;
 }
 
 int TTextStream::Close() {

@@ -131,6 +131,19 @@ TEST(TextStreamPassThrough, NumbersAndBytesKeepTheWrappedStreamsFormat) {
   EXPECT_EQ(ahead->Pos(), 1);
   EXPECT_EQ(ahead->ReadInt(), 1);
   EXPECT_TRUE(ahead->Eof());
+
+  // On a stream that cannot seek (a connection) the byte read ahead waits for
+  // the next read, a failed Seek included.
+  struct Unseekable : TMemoryStream {
+    using TMemoryStream::TMemoryStream;
+    int64_t Seek(int64_t) override { return -1; }
+  };
+  TTextStream pipe(std::make_shared<Unseekable>(std::string("\xc3\x01\x00\x00\x00", 5)), TEXT_UTF8);
+  EXPECT_EQ(pipe.ReadString(1), u"\ufffd");
+  EXPECT_EQ(pipe.Seek(0), -1);
+  EXPECT_FALSE(pipe.Eof());
+  EXPECT_EQ(pipe.ReadInt(), 1);
+  EXPECT_TRUE(pipe.Eof());
 }
 
 TEST_F(TextStreams, ByteOrdersAgainstHandWrittenBytes) {
