@@ -209,12 +209,15 @@ TEST_F(ScoresFaults, ANewFileCutAtAnyByteKeepsThePreviousTable) {
   EXPECT_TRUE(Loads(kNewTable));
 }
 
-// A save in a child process killed after a random number of microseconds,
-// spread over about twice a save's length: the scores file holds one table
-// whole, the one before or the one saved, never a mix and never nothing.
-// QUILLORY_KILL_SEED repeats a run.
+// A save in a child process killed after a random number of microseconds:
+// the scores file holds one table whole, the one before or the one saved,
+// never a mix and never nothing. The delays start spread over about twice a
+// save's length in a forked child; a save there can take many times longer
+// than in this process (copied pages, a loaded machine), so when a batch of
+// kills all lands on one side of the rename the spread widens or narrows
+// until both sides have been hit. QUILLORY_KILL_SEED repeats a run.
 TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
-  constexpr int kRuns = 150;
+  constexpr int kRuns = 150, kMostRuns = 1200, kBatch = 25;
   const char* seedText = getenv("QUILLORY_KILL_SEED");
   const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
   std::printf("kill seed %u (QUILLORY_KILL_SEED=%u repeats it)\n", seed, seed);
@@ -223,20 +226,15 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
   std::mt19937 random(seed);
 
   using Clock = std::chrono::steady_clock;
-  const auto t0 = Clock::now();
-  for (int i = 0; i < 4; ++i) SaveTable(i % 2 ? kOldTable : kNewTable);
-  const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count() / 4;
-  std::uniform_int_distribution<long> delay(0, 2 * std::max<long>(saveMicros, 50) + 200);
-
   const Table* current = &kOldTable;
-  int keptOld = 0, tookNew = 0, leftFiles = 0;
-  size_t mostLeft = 0;
-  for (int run = 0; run < kRuns; ++run) {
+  // Forks a child that saves the other table and kills it `micros` after it
+  // starts (never, when negative); returns how long the child lived.
+  auto saveInChild = [&](long micros) -> long {
     const Table* next = current == &kOldTable ? &kNewTable : &kOldTable;
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return -1;
     if (pid == 0) {
       close(ready[0]);
       PutTable(*next);
@@ -247,23 +245,47 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
     }
     close(ready[1]);
     char go = 0;
-    ASSERT_EQ(read(ready[0], &go, 1), 1);
+    const bool started = read(ready[0], &go, 1) == 1;
     close(ready[0]);
-    // Spinning, not sleeping: a sleep overshoots by tens of microseconds,
-    // longer than a whole save on a file system in memory.
-    const auto until = Clock::now() + std::chrono::microseconds(delay(random));
-    while (Clock::now() < until) {
+    const auto t0 = Clock::now();
+    if (started && micros >= 0) {
+      // Spinning, not sleeping: a sleep overshoots by tens of microseconds,
+      // longer than a whole save on a file system in memory.
+      const auto until = t0 + std::chrono::microseconds(micros);
+      while (Clock::now() < until) {
+      }
+      kill(pid, SIGKILL);
     }
-    kill(pid, SIGKILL);
-    ASSERT_EQ(waitpid(pid, nullptr, 0), pid);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (!started) return -1;
+    if (ReadFile(file_) == FileBytes(*next)) current = next;
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+  };
 
+  SaveTable(kOldTable);
+  long saveMicros = 0;
+  for (int i = 0; i < 3; ++i) {
+    const long took = saveInChild(-1);
+    ASSERT_GE(took, 0) << "the save child broke";
+    saveMicros = std::max(saveMicros, took);
+  }
+  long spread = 2 * std::max<long>(saveMicros, 50) + 200;
+
+  int keptOld = 0, tookNew = 0, leftFiles = 0, run = 0;
+  size_t mostLeft = 0;
+  for (; run < kMostRuns && (run < kRuns || keptOld == 0 || tookNew == 0); ++run) {
+    if (run > 0 && run % kBatch == 0) {
+      if (tookNew == 0) spread *= 2;
+      if (keptOld == 0) spread = std::max<long>(spread / 2, 1);
+    }
     SCOPED_TRACE("run " + std::to_string(run));
-    const std::string bytes = ReadFile(file_);
-    if (bytes == FileBytes(*next)) {
+    const Table* before = current;
+    ASSERT_GE(saveInChild(std::uniform_int_distribution<long>(0, spread)(random)), 0) << "the save child broke";
+    if (current != before) {
       ++tookNew;
-      current = next;
     } else {
-      ASSERT_EQ(bytes, FileBytes(*current)) << "the file holds neither table whole";
+      ASSERT_EQ(ReadFile(file_), FileBytes(*current)) << "the file holds neither table whole";
       ++keptOld;
     }
     ASSERT_TRUE(Loads(*current));
@@ -271,9 +293,9 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
     if (left > 0) ++leftFiles;
     mostLeft = std::max(mostLeft, left);
   }
-  std::printf("save %ld us; %d kills kept the previous table, %d came after the new one was in; "
-              "%d left a new file behind, at most %zu at once\n",
-              static_cast<long>(saveMicros), keptOld, tookNew, leftFiles, mostLeft);
+  std::printf("save %ld us in a child; %d runs, kills spread over %ld us at the end; %d kills kept the previous "
+              "table, %d came after the new one was in; %d left a new file behind, at most %zu at once\n",
+              saveMicros, run, spread, keptOld, tookNew, leftFiles, mostLeft);
   // Kills landed both before and after the rename, or the run proved nothing.
   EXPECT_GT(keptOld, 0);
   EXPECT_GT(tookNew, 0);
