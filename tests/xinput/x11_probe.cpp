@@ -8,11 +8,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Defined by each program that links this file: xdotool with these arguments.
@@ -26,51 +28,85 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
+namespace {
+
+// The first viewable top-level window with this exact title, 0 if none.
+unsigned long FindOn(Display* d, const std::string& title) {
+  unsigned long found = 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i) {
+      XTextProperty tp{};
+      XWindowAttributes attrs{};
+      // The raw bytes: the title may be typed UTF8_STRING, which XFetchName refuses.
+      if (XGetWMName(d, children[i], &tp) && tp.value) {
+        if (tp.nitems == title.size() && std::memcmp(tp.value, title.data(), title.size()) == 0 &&
+            XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable) {
+          found = children[i];
+        }
+        XFree(tp.value);
+      }
+    }
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+unsigned long AwaitOn(Display* d, const std::string& title, int timeoutMs) {
+  unsigned long found = FindOn(d, title);
+  for (int waited = 0; !found && waited < timeoutMs; waited += 20) {
+    usleep(20000);
+    found = FindOn(d, title);
+  }
+  return found;
+}
+
+}  // namespace
+
 unsigned long FindTopLevelWindow(const std::string& title, int timeoutMs) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return 0;
   const auto previous = XSetErrorHandler(IgnoreXError);
-  unsigned long found = 0;
-  for (int waited = 0; !found && waited <= timeoutMs; waited += 20) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-      for (unsigned int i = 0; i < n && !found; ++i) {
-        XTextProperty tp{};
-        XWindowAttributes attrs{};
-        // The raw bytes: the title may be typed UTF8_STRING, which XFetchName refuses.
-        if (XGetWMName(d, children[i], &tp) && tp.value) {
-          if (tp.nitems == title.size() && std::memcmp(tp.value, title.data(), title.size()) == 0 &&
-              XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable) {
-            found = children[i];
-          }
-          XFree(tp.value);
-        }
-      }
-      if (children) XFree(children);
-    }
-    if (!found) usleep(20000);
-  }
+  const unsigned long found = AwaitOn(d, title, timeoutMs);
   XSync(d, False);
   XSetErrorHandler(previous);
   XCloseDisplay(d);
   return found;
 }
 
+// SDL shows a box from a forked child that opens an X connection of its own.
+// A thread of ours inside Xlib's process-wide calls at the moment of the fork
+// (opening or closing a connection, setting the error handler) holds a lock
+// the child then waits on forever, and the box never appears. So the closer
+// makes those calls in the thread that starts it and later waits for it, and
+// its own thread only talks over the one connection.
 // A box can be viewable a moment before it reads its keys, and a Return sent
-// then is lost: press it again until the box has gone.
-bool CloseBoxWithReturn(const std::string& title, int timeoutMs) {
-  unsigned long box = FindTopLevelWindow(title, timeoutMs);
-  for (int waited = 0; box && waited <= timeoutMs; waited += 500) {
-    // No --sync: it waits for the focus without end when something takes it
-    // back first. The server takes the focus and the key in the order sent.
-    Xdo({"windowfocus", std::to_string(box), "key", "Return"});
-    for (int gone = 0; gone < 500; gone += 20) {
-      if (FindTopLevelWindow(title, 0) != box) return true;
-      usleep(20000);
+// then is lost: Return is pressed again until the box has gone.
+std::function<bool()> StartClosingBox(const std::string& title, int timeoutMs) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return [] { return false; };
+  const auto previous = XSetErrorHandler(IgnoreXError);
+  auto closed = std::make_shared<bool>(false);
+  auto closer = std::make_shared<std::thread>([d, title, timeoutMs, closed] {
+    const unsigned long box = AwaitOn(d, title, timeoutMs);
+    for (int waited = 0; box && waited <= timeoutMs && !*closed; waited += 500) {
+      // No --sync: it waits for the focus without end when something takes it
+      // back first. The server takes the focus and the key in the order sent.
+      Xdo({"windowfocus", std::to_string(box), "key", "Return"});
+      for (int gone = 0; gone < 500 && !*closed; gone += 20) {
+        *closed = FindOn(d, title) != box;
+        if (!*closed) usleep(20000);
+      }
     }
-  }
-  return false;
+  });
+  return [d, previous, closed, closer] {
+    if (closer->joinable()) closer->join();
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(d);
+    return *closed;
+  };
 }
 
 // Every frame the program shows reaches the X server as new contents of its

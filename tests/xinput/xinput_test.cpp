@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <array>
 #include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,11 @@
 extern char** environ;
 
 // x11_probe.cpp: a viewable top-level window with this exact title, 0 if none
-// appears within the time; Return pressed on a box until it has gone.
+// appears within the time.
 unsigned long FindTopLevelWindow(const std::string& title, int timeoutMs);
-bool CloseBoxWithReturn(const std::string& title, int timeoutMs);
+// Presses Return on the box with this title from a thread of its own until the
+// box has gone; the call returned waits for that and tells whether it went.
+std::function<bool()> StartClosingBox(const std::string& title, int timeoutMs);
 // What the X server shows at root position (x, y).
 std::array<int, 3> ScreenPixel(SDL_Window* win, int x, int y);
 unsigned long CreatePlainWindow(int w, int h);
@@ -330,13 +331,11 @@ TEST_F(XInputTest, NotifyShowsABoxCaptionedWithTheTitleAndLogsTheText) {
   ASSERT_TRUE(win);
   SetApplicationTitle(u"Notify probe");  // the game window keeps its own title
   // Someone reads the box and presses Return.
-  bool closed = false;
-  std::thread reader([&closed] { closed = CloseBoxWithReturn("Notify probe", 10000); });
+  const auto closed = StartClosingBox("Notify probe", 10000);
   testing::internal::CaptureStderr();
   Notify(u"The picture archive is missing.", false);
   const std::string logged = testing::internal::GetCapturedStderr();
-  reader.join();
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(closed());
   EXPECT_NE(logged.find("Notify probe: The picture archive is missing."), std::string::npos) << logged;
   // The keyboard comes back to the window that had it.
   for (int i = 0; i < 400 && SDL_GetKeyboardFocus() != win; ++i) {
