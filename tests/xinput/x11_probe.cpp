@@ -109,6 +109,9 @@ std::function<bool()> StartClosingBox(const std::string& title, int timeoutMs) {
   };
 }
 
+// The same, waited for here: for a box another program shows.
+bool CloseBoxWithReturn(const std::string& title, int timeoutMs) { return StartClosingBox(title, timeoutMs)(); }
+
 // Every frame the program shows reaches the X server as new contents of its
 // window. Counting them is how a test knows that input it sent has been read:
 // the frame under way when a key arrives may have polled already, the next one
