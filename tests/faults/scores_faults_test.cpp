@@ -256,8 +256,7 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
       }
       kill(pid, SIGKILL);
     }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (waitpid(pid, nullptr, 0) != pid) return -1;
     if (!started) return -1;
     if (ReadFile(file_) == FileBytes(*next)) current = next;
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();

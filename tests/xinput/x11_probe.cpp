@@ -26,10 +26,6 @@ namespace {
 // window again for GL); Xlib's default handler would end the test there.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-}  // namespace
-
-namespace {
-
 // The first viewable top-level window with this exact title, 0 if none.
 unsigned long FindOn(Display* d, const std::string& title) {
   unsigned long found = 0;
@@ -83,6 +79,7 @@ unsigned long FindTopLevelWindow(const std::string& title, int timeoutMs) {
 // its own thread only talks over the one connection.
 // A box can be viewable a moment before it reads its keys, and a Return sent
 // then is lost: Return is pressed again until the box has gone.
+// The call returned must be made: it joins the thread and closes the connection.
 std::function<bool()> StartClosingBox(const std::string& title, int timeoutMs) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) return [] { return false; };
