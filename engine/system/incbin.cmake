@@ -41,7 +41,7 @@ function(quillory_incbin target)
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${_id}_incbin.cpp)
   file(WRITE ${_out}.in
     "// Made by quillory_incbin for ${target}.\n#include \"engine/system/incbin.h\"\n\n${_asm}\n"
-    "namespace {\nconst bool registered = [] {\n${_reg}  return true;\n}();\n}  // namespace\n")
+    "namespace {\nconst bool registered_${_id} = [] {\n${_reg}  return true;\n}();\n}  // namespace\n")
   configure_file(${_out}.in ${_out} COPYONLY)
   set_source_files_properties(${_out} PROPERTIES OBJECT_DEPENDS "${_abs_files}")
   target_sources(${target} PRIVATE ${_out})

@@ -13,13 +13,13 @@ struct Embedded {
   int64_t size;
 };
 
-struct Registry {
+struct FileRegistry {
   std::mutex lock;
   std::map<std::string, Embedded> files;
 };
 
-Registry& Files() {
-  static Registry registry;
+FileRegistry& Files() {
+  static FileRegistry registry;
   return registry;
 }
 
@@ -32,13 +32,13 @@ std::string Normalised(std::string name) {
 
 void RegisterIncbin(const std::string& name, const void* data, int64_t size) {
   if (size < 0 || (!data && size > 0)) return;
-  Registry& r = Files();
+  FileRegistry& r = Files();
   std::lock_guard<std::mutex> hold(r.lock);
   r.files[Normalised(name)] = Embedded{data, size};
 }
 
 std::shared_ptr<TBank> IncbinBank(const std::string& name) {
-  Registry& r = Files();
+  FileRegistry& r = Files();
   std::lock_guard<std::mutex> hold(r.lock);
   const auto it = r.files.find(Normalised(name));
   if (it == r.files.end()) return nullptr;

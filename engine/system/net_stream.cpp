@@ -197,19 +197,22 @@ std::shared_ptr<TStream> HttpGet(const std::string& address) {
   std::string path = slash < address.size() ? address.substr(slash) : "/";
   // The fragment names a place in the document, not a part of the request.
   path = path.substr(0, path.find('#'));
-  if (path.empty()) path = "/";
+  if (path.empty()) path.push_back('/');
   if (UnsafeInRequest(host) || UnsafeInRequest(path)) return nullptr;
 
   const int64_t deadline = platform::MonotonicMillis() + HttpDeadline();
   TSocketGuard socket{platform::TcpConnect(BareHost(host), port, TSocketSource::WaitLeft(deadline))};
   if (socket.fd < 0) return nullptr;
 
-  const std::string request = "GET " + path + " HTTP/1.1\r\n"
-                              "Host: " + host + (port == 80 ? "" : ":" + std::to_string(port)) + "\r\n"
-                              "User-Agent: Quillory\r\n"
-                              "Accept-Encoding: identity\r\n"
-                              "Connection: close\r\n"
-                              "\r\n";
+  // Built by appending: GCC 12 at -O3 takes the concatenated temporaries for overlapping copies.
+  std::string request = "GET ";
+  request.append(path).append(" HTTP/1.1\r\nHost: ").append(host);
+  if (port != 80) request.append(":").append(std::to_string(port));
+  request.append("\r\n"
+                 "User-Agent: Quillory\r\n"
+                 "Accept-Encoding: identity\r\n"
+                 "Connection: close\r\n"
+                 "\r\n");
   const int wait = TSocketSource::WaitLeft(deadline);
   if (wait <= 0 ||
       platform::TcpSend(socket.fd, request.data(), request.size(), wait).bytes != request.size())

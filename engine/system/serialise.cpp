@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Registry {
+struct TypeRegistry {
   std::mutex lock;
   std::map<std::string, TObjectReader> readers;
 };
 
 // Made on first use: types register themselves during static initialisation.
-Registry& Types() {
-  static Registry registry;
+TypeRegistry& Types() {
+  static TypeRegistry registry;
   return registry;
 }
 
@@ -28,7 +28,7 @@ bool NameAllowed(const std::u16string& name) {
 }  // namespace
 
 void RegisterObjectType(const std::string& name, TObjectReader reader) {
-  Registry& r = Types();
+  TypeRegistry& r = Types();
   std::lock_guard<std::mutex> hold(r.lock);
   r.readers[name] = std::move(reader);
 }
@@ -56,7 +56,7 @@ std::shared_ptr<TSerialisable> TStream::ReadObject() {
     if (!NameAllowed(wide)) return nullptr;
     TObjectReader reader;
     {
-      Registry& r = Types();
+      TypeRegistry& r = Types();
       std::lock_guard<std::mutex> hold(r.lock);
       const auto it = r.readers.find(std::string(wide.begin(), wide.end()));
       if (it == r.readers.end()) return nullptr;

@@ -22,6 +22,22 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> InstructionLines() {
+  std::vector<uint8_t> bytes = ReadBytes(ProgramDir() + "/data/instructions.txt");
+  std::vector<std::string> lines;
+  std::string line;
+  for (uint8_t c : bytes) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else if (c != '\r') {
+      line += static_cast<char>(c);
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 Image DecodePng(const std::vector<uint8_t>& bytes) {
   Image img;
   png_image png;

@@ -10,6 +10,8 @@ namespace assettest {
 
 std::string ProgramDir();
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The lines of the instructions text in the program folder, without line ends.
+std::vector<std::string> InstructionLines();
 
 struct Image {
   int width = 0, height = 0;

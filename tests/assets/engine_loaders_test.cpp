@@ -14,7 +14,7 @@
 namespace assettest {
 namespace {
 
-struct Expected {
+struct ExpectedLoad {
   std::string name;
   int width, height, format;
 };
@@ -32,7 +32,7 @@ int KeyedHoles(const std::shared_ptr<TPixmap>& p) {
 }
 
 TEST(EngineLoaders, EveryPictureLoadsAsAPixmapWithoutColourKeyHoles) {
-  const Expected loose[] = {
+  const ExpectedLoad loose[] = {
       {"gfx/bg.jpg", 1024, 768, PIXFMT_RGB888},          {"gfx/message frame.png", 500, 80, PIXFMT_RGBA8888},
       {"gfx/square.png", 75, 75, PIXFMT_RGBA8888},       {"gfx/square mark.png", 75, 75, PIXFMT_RGBA8888},
       {"gfx/Menu.png", 434, 336, PIXFMT_RGBA8888},       {"gfx/Credits.png", 400, 300, PIXFMT_RGBA8888},
@@ -44,7 +44,7 @@ TEST(EngineLoaders, EveryPictureLoadsAsAPixmapWithoutColourKeyHoles) {
       {"gfx/rowbonus.png", 75, 75, PIXFMT_RGBA8888},     {"gfx/colbonus.png", 75, 75, PIXFMT_RGBA8888},
       {"gfx/M.png", 75, 75, PIXFMT_RGBA8888},            {"gfx/pair.png", 75, 75, PIXFMT_RGBA8888},
   };
-  for (const Expected& e : loose) {
+  for (const ExpectedLoad& e : loose) {
     SCOPED_TRACE(e.name);
     std::shared_ptr<TPixmap> p = LoadPixmap(TUrl(ProgramDir() + "/" + e.name));
     ASSERT_NE(p, nullptr);

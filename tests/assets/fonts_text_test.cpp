@@ -101,22 +101,6 @@ TEST(Fonts, EveryTextHasItsGlyphsAndFitsItsPlace) {
   }
 }
 
-std::vector<std::string> InstructionLines() {
-  std::vector<uint8_t> bytes = ReadBytes(ProgramDir() + "/data/instructions.txt");
-  std::vector<std::string> lines;
-  std::string line;
-  for (uint8_t b : bytes) {
-    if (b == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(b);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The instructions panel holds 24 rows of 16 pixels, text from x 164 to
 // the panel's inner edge at 860.
 TEST(Instructions, FitThePanelInTheInstructionsFont) {

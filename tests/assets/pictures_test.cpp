@@ -16,13 +16,13 @@ namespace {
 
 enum Kind { kOpaque, kAlpha };
 
-struct Expected {
+struct ExpectedPicture {
   const char* name;
   int width, height;
   Kind kind;
 };
 
-const Expected kLoose[] = {
+const ExpectedPicture kLoose[] = {
     {"gfx/bg.jpg", 1024, 768, kOpaque},
     {"gfx/message frame.png", 500, 80, kAlpha},
     {"gfx/square.png", 75, 75, kAlpha},
@@ -50,7 +50,7 @@ Image Load(const std::string& name) {
 }
 
 TEST(Pictures, EveryLoosePictureDecodesAtItsSize) {
-  for (const Expected& e : kLoose) {
+  for (const ExpectedPicture& e : kLoose) {
     SCOPED_TRACE(e.name);
     Image img = Load(e.name);
     ASSERT_GT(img.width, 0) << "missing or not decodable";
@@ -63,7 +63,7 @@ TEST(Pictures, EveryLoosePictureDecodesAtItsSize) {
 // Pictures without alpha lose pure black to the colour key when loaded:
 // none of them may contain it, or holes would show.
 TEST(Pictures, OpaquePicturesHoldNoPureBlack) {
-  for (const Expected& e : kLoose) {
+  for (const ExpectedPicture& e : kLoose) {
     if (e.kind != kOpaque) continue;
     SCOPED_TRACE(e.name);
     Image img = Load(e.name);
@@ -193,7 +193,7 @@ TEST(Pictures, NumbersReadOnTheSquares) {
 // it: next to a visible pixel, a transparent one must carry that colour,
 // not black, or scaled icons get a dark fringe.
 TEST(Pictures, TransparentEdgesCarryTheirNeighboursColour) {
-  for (const Expected& e : kLoose) {
+  for (const ExpectedPicture& e : kLoose) {
     if (e.kind != kAlpha) continue;
     SCOPED_TRACE(e.name);
     Image img = Load(e.name);

@@ -11,13 +11,13 @@
 namespace assettest {
 namespace {
 
-struct Expected {
+struct ExpectedSound {
   const char* name;
   int channels;
   double min_s, max_s;
 };
 
-const Expected kSounds[] = {
+const ExpectedSound kSounds[] = {
     {"fx/elevator_bell.ogg", 1, 0.8, 1.5},
     {"fx/icewinds.ogg", 2, 3.0, 4.0},
     {"music/defuse.ogg", 2, 60.0, 120.0},
@@ -32,7 +32,7 @@ double Rms(const Audio& a, size_t first, size_t frames) {
 }
 
 TEST(Sounds, EverySoundDecodesWithItsShapeAndLength) {
-  for (const Expected& e : kSounds) {
+  for (const ExpectedSound& e : kSounds) {
     SCOPED_TRACE(e.name);
     Audio a = Load(e.name);
     ASSERT_GT(a.channels, 0) << "missing or not Ogg Vorbis";

@@ -118,21 +118,6 @@ struct Case {
   std::vector<Line> lines;
 };
 
-std::vector<std::string> InstructionLines() {
-  std::vector<uint8_t> bytes = ReadBytes(ProgramDir() + "/data/instructions.txt");
-  std::vector<std::string> lines;
-  std::string line;
-  for (uint8_t c : bytes) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line += static_cast<char>(c);
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 std::vector<Case> Cases() {
   std::vector<Case> out;

@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "tests/shell/file_limit.h"
+#include "tests/shell/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using shelltest::ReadFile;
 
 // Picture-like bytes: a first byte that is no digit, then every byte value,
 // white space and digits included.
@@ -32,11 +35,6 @@ std::string Data(size_t size, unsigned char first) {
 std::string Record(const std::string& name, const std::string& data,
                    const std::string& beforeSize = " ") {
   return name + beforeSize + std::to_string(data.size()) + data;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A fresh folder holding the archive and the temporary folder "temp"; the

@@ -19,18 +19,16 @@
 
 #include "game/shell/game_state.h"
 #include "tests/shell/file_limit.h"
+#include "tests/shell/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using shelltest::ReadFile;
+
 using Names = std::array<std::u16string, HISCORE_PLACES>;
 using Scores = std::array<int, HISCORE_PLACES>;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Entry(const std::string& name, int32_t score, const std::string& eol = "\r\n") {
   std::string bytes = name + eol;
