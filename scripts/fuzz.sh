@@ -13,8 +13,10 @@ PARALLEL="${PARALLEL:-2}"
 HARNESSES=(archive scores lines text pixmap ogg wav font http)
 
 bash scripts/setup.sh
-cmake -S . -B build/fuzz -DQUILLORY_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The tree of scripts/test.sh (the preset "fuzz"), drawing its own seeds here.
+cache=build/fuzz/CMakeCache.txt
+if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then rm -rf build/fuzz; fi
+cmake --preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR= >/dev/null
 cmake --build build/fuzz -j "${JOBS:-$(nproc)}"
 
 OUT="$ROOT/build/fuzz-campaign"

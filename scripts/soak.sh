@@ -14,7 +14,11 @@ esac
 
 bash scripts/setup.sh
 dir=build/test-asan
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLORY_TESTS=ON -DQUILLORY_SANITIZE=ON >/dev/null
+# The sanitizer tree of scripts/test.sh (the preset "test-asan").
+if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
+  rm -rf "$dir"
+fi
+cmake --preset test-asan >/dev/null
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target soak_tests
 
 log="$(mktemp)"
