@@ -14,9 +14,8 @@ HARNESSES=(archive scores lines text pixmap ogg wav font http)
 
 bash scripts/setup.sh
 # The tree of scripts/test.sh (the preset "fuzz"), drawing its own seeds here.
-cache=build/fuzz/CMakeCache.txt
-if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then rm -rf build/fuzz; fi
-cmake --preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR= >/dev/null
+. scripts/preset.sh
+configure_preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR=
 cmake --build build/fuzz -j "${JOBS:-$(nproc)}"
 
 OUT="$ROOT/build/fuzz-campaign"

@@ -15,10 +15,8 @@ esac
 bash scripts/setup.sh
 dir=build/test-asan
 # The sanitizer tree of scripts/test.sh (the preset "test-asan").
-if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$dir/CMakeCache.txt"; then
-  rm -rf "$dir"
-fi
-cmake --preset test-asan >/dev/null
+. scripts/preset.sh
+configure_preset test-asan
 cmake --build "$dir" -j "${JOBS:-$(nproc)}" --target soak_tests
 
 log="$(mktemp)"

@@ -29,18 +29,12 @@ echo "== setup"
 bash scripts/setup.sh
 echo "== setup done"
 
-# A tree another generator made (the Makefiles of older checkouts) is made anew.
 echo "== configure"
-for preset in test-normal test-asan fuzz; do
-  cache="build/$preset/CMakeCache.txt"
-  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
-    rm -rf "build/$preset"
-  fi
-done
-cmake --preset test-normal >/dev/null
-cmake --preset test-asan >/dev/null
+. scripts/preset.sh
+configure_preset test-normal
+configure_preset test-asan
 # The fuzz seeds come from the program folder the normal tree draws.
-cmake --preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR="$ROOT/build/test-normal/program" >/dev/null
+configure_preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR="$ROOT/build/test-normal/program"
 echo "== configure done"
 
 # build TREE: in the foreground, its output as it comes.
@@ -86,7 +80,8 @@ run_tests() {
        ctest --test-dir "build/$2" --output-on-failure -j "$JOBS"; then
     echo "== $1 tests done"
   else
-    echo "== $1 tests done (failures)"
+    echo "== $1 tests done"
+    echo "-- $1 tests: some failed (listed above)"
     return 1
   fi
 }

@@ -19,6 +19,7 @@
 #include "engine/system/clock.h"
 #include "engine/system/system_driver.h"
 #include "platform/window.h"
+#include "tests/sanitized.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST_F(GLDisplayTest, HidePointerHidesIt) {
 
 }  // namespace
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__) && !defined(QUILLORY_TEST_ASAN)
 // The software renderer frees and retakes its binning memory every frame;
 // once a context exists, memory freed at the top of the heap stays there.
 TEST_F(GLDisplayTest, ContextKeepsFreedHeapForTheNextFrame) {

@@ -16,9 +16,10 @@
 #include <fstream>
 #include <set>
 
+#include "tests/sanitized.h"
 #include "tests/title_screen/title_fixture.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILLORY_TEST_ASAN)
 // The sanitizer's allocator statistics (GCC ships no header for them).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -39,7 +40,7 @@ Sample Measure() {
     std::fclose(f);
   }
   s.rss = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / kMiB;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUILLORY_TEST_ASAN)
   // Blocks in use; freed ones waiting in the quarantine are not counted.
   s.heap = static_cast<double>(__sanitizer_get_current_allocated_bytes()) / kMiB;
 #else
