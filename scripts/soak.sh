@@ -23,7 +23,7 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 echo "== soak: $games games (ASan + UBSan build)"
 status=0
-# Mesa's driver loaded first stays loaded: see run_tests in scripts/test.sh.
+# Mesa's driver loaded first stays loaded, as ctest does it: see tests/CMakeLists.txt.
 dri="/usr/lib/$(gcc -dumpmachine)/dri/swrast_dri.so"
 preload=()
 if [ -f "$dri" ]; then preload=(LD_PRELOAD="$dri"); fi

@@ -74,14 +74,7 @@ finish_background() {
 # drawing threads only cost the suite processor time.
 run_tests() {
   echo "== $1 tests"
-  local preload=()
-  # LeakSanitizer scans the dynamic TLS of every library ever loaded: once
-  # SDL lets go of GL and Mesa's driver is unloaded, its stale entry sent the
-  # leak check into unmapped memory ("Tracer caught signal 11") after tests
-  # that had passed. Loaded first, the driver stays for the whole process.
-  local dri="/usr/lib/$(gcc -dumpmachine)/dri/swrast_dri.so"
-  if [ "$1" = asan ] && [ -f "$dri" ]; then preload=(LD_PRELOAD="$dri"); fi
-  if env "${preload[@]}" LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
+  if env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
        xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
        ctest --test-dir "build/$2" --output-on-failure -j "$JOBS"; then
