@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite: a normal build (the game as
-# it ships, Release), an AddressSanitizer + UndefinedBehaviorSanitizer build,
-# and the fuzz harnesses (clang) over their seeds and kept inputs. The trees
+# it ships, Release, GCC), an AddressSanitizer + UndefinedBehaviorSanitizer
+# build (clang) and the fuzz harnesses (clang) over their seeds and kept inputs. The trees
 # are the presets of CMakePresets.json, built with Ninja.
 #
-# Both cores stay busy: while one tree's tests run, the next tree builds at
-# the lowest priority, so the tests keep the processor they need and the
-# build takes what they leave (they wait on X, the network and child
-# processes much of the time).
+# Both cores stay busy: the sanitizer tree builds at the lowest priority from
+# the start, beside the normal build and then the normal tests, and the fuzz
+# tree beside the sanitizer tests. What runs in front keeps the processor it
+# needs; the background build takes what it leaves (a build's serial steps,
+# tests waiting on X, the network and child processes).
 #
 # GL tests draw on Mesa inside a virtual X screen of 1024 x 768 x 24. The
 # server never resets: by default it resets whenever its last client leaves,
@@ -31,10 +32,13 @@ echo "== setup done"
 
 echo "== configure"
 . scripts/preset.sh
-configure_preset test-normal
-configure_preset test-asan
+configure_preset test-normal & normal_pid=$!
+configure_preset test-asan & asan_pid=$!
 # The fuzz seeds come from the program folder the normal tree draws.
-configure_preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR="$ROOT/build/test-normal/program"
+configure_preset fuzz -DQUILLORY_FUZZ_PROGRAM_DIR="$ROOT/build/test-normal/program" & fuzz_pid=$!
+for pid in $normal_pid $asan_pid $fuzz_pid; do
+  if ! wait "$pid"; then echo "== configure failed"; exit 1; fi
+done
 echo "== configure done"
 
 # build TREE: in the foreground, its output as it comes.
@@ -89,24 +93,20 @@ run_tests() {
 normal_built=0
 asan_built=0
 fuzz_built=0
+# The sanitizer tree builds from the start, taking what the normal build and
+# then the normal tests leave.
+start_background asan test-asan
 build normal test-normal && normal_built=1
+if [ $normal_built = 1 ]; then run_tests normal test-normal || status=1; else status=1; fi
+finish_background asan && asan_built=1
 
-if [ $normal_built = 1 ]; then
-  start_background asan test-asan
-  run_tests normal test-normal || status=1
-  finish_background asan && asan_built=1
-else
-  status=1
-  build asan test-asan && asan_built=1
-fi
-
-# The fuzz harnesses (clang, libFuzzer) build while the sanitizer tests run.
-if [ $normal_built = 1 ]; then
-  start_background fuzz fuzz
-  if [ $asan_built = 1 ]; then run_tests asan test-asan || status=1; fi
-  finish_background fuzz && fuzz_built=1
-fi
 [ $asan_built = 1 ] || status=1
+
+# The fuzz harnesses (clang, libFuzzer) build while the sanitizer tests run;
+# their seeds come from the normal tree's program folder.
+if [ $normal_built = 1 ]; then start_background fuzz fuzz; fi
+if [ $asan_built = 1 ]; then run_tests asan test-asan || status=1; fi
+if [ $normal_built = 1 ]; then finish_background fuzz && fuzz_built=1; fi
 
 # Every seed and kept regression input once.
 if [ $fuzz_built = 1 ]; then
