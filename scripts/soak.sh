@@ -27,7 +27,8 @@ status=0
 dri="/usr/lib/$(gcc -dumpmachine)/dri/swrast_dri.so"
 preload=()
 if [ -f "$dri" ]; then preload=(LD_PRELOAD="$dri"); fi
-env "${preload[@]}" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null QUILLORY_SOAK_GAMES="$games" \
+env "${preload[@]}" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled: \
+    QUILLORY_SOAK_GAMES="$games" \
     ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" \
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \

@@ -75,10 +75,13 @@ finish_background() {
 
 # Mesa's software renderer, OpenAL-soft without a sound card. llvmpipe draws
 # on the test's own thread: ctest already runs tests side by side, and its
-# drawing threads only cost the suite processor time.
+# drawing threads only cost the suite processor time. The virtual screen has
+# no desktop session, and libdbus is told so: otherwise SDL's attempt to reach
+# a session bus leaves a block that LeakSanitizer has to match against its
+# suppressions, starting a symbolizer in every program that draws.
 run_tests() {
   echo "== $1 tests"
-  if env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 ALSOFT_DRIVERS=null \
+  if env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=0 ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled: \
        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
        xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
        ctest --test-dir "build/$2" --output-on-failure -j "$JOBS"; then
