@@ -23,8 +23,9 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 echo "== soak: $games games (ASan + UBSan build)"
 status=0
-# Mesa's driver loaded first stays loaded, as ctest does it: see tests/CMakeLists.txt.
-dri="/usr/lib/$(gcc -dumpmachine)/dri/swrast_dri.so"
+# Mesa's driver loaded first stays loaded, as ctest does it (the tree found it:
+# see tests/CMakeLists.txt).
+dri="$(sed -n 's/^QUILLORY_MESA_DRIVER:FILEPATH=//p' "$dir/CMakeCache.txt")"
 preload=()
 if [ -f "$dri" ]; then preload=(LD_PRELOAD="$dri"); fi
 env "${preload[@]}" LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null DBUS_SESSION_BUS_ADDRESS=disabled: \

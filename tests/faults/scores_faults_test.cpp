@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -28,6 +27,7 @@
 #include "game/shell/hiscores.h"
 #include "tests/faults/tables.h"
 #include "tests/shell/file_limit.h"
+#include "tests/shell/read_file.h"
 
 extern char** environ;
 
@@ -40,11 +40,6 @@ using faults::PutTable;
 using faults::Table;
 
 namespace {
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What the save child printed, and its exit status.
 struct ChildRun {
@@ -134,7 +129,7 @@ class ScoresFaults : public ::testing::Test {
   void SaveTable(const Table& t) {
     PutTable(t);
     ASSERT_TRUE(SaveHiscores());
-    ASSERT_EQ(ReadText(file_), FileBytes(t));
+    ASSERT_EQ(shelltest::ReadFile(file_), FileBytes(t));
   }
   // Loads the file as start-up does: true when it gives that table whole.
   bool Loads(const Table& t) {
@@ -183,7 +178,7 @@ TEST_F(ScoresFaults, EachCallOfASaveFailingInTurnIsReportedAndKeepsThePreviousTa
         EXPECT_TRUE(Loads(kNewTable));
       } else {
         EXPECT_EQ(run.status, 1) << "a failed save reported success";
-        EXPECT_EQ(ReadText(file_), FileBytes(kOldTable));
+        EXPECT_EQ(shelltest::ReadFile(file_), FileBytes(kOldTable));
         EXPECT_TRUE(Loads(kOldTable));
       }
     }
@@ -202,7 +197,7 @@ TEST_F(ScoresFaults, ANewFileCutAtAnyByteKeepsThePreviousTable) {
   for (rlim_t limit = 0; limit < size; ++limit) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     EXPECT_EQ(shelltest::RunWithFileSizeLimit(limit, [] { return SaveHiscores() ? 1 : 0; }), 0);
-    EXPECT_EQ(ReadText(file_), FileBytes(kOldTable));
+    EXPECT_EQ(shelltest::ReadFile(file_), FileBytes(kOldTable));
     EXPECT_EQ(FolderEntries(), kOnlyScores);
   }
   EXPECT_EQ(shelltest::RunWithFileSizeLimit(size, [] { return SaveHiscores() ? 1 : 0; }), 1);
@@ -258,7 +253,7 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
     }
     if (waitpid(pid, nullptr, 0) != pid) return -1;
     if (!started) return -1;
-    if (ReadText(file_) == FileBytes(*next)) current = next;
+    if (shelltest::ReadFile(file_) == FileBytes(*next)) current = next;
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
   };
 
@@ -284,7 +279,7 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
     if (current != before) {
       ++tookNew;
     } else {
-      ASSERT_EQ(ReadText(file_), FileBytes(*current)) << "the file holds neither table whole";
+      ASSERT_EQ(shelltest::ReadFile(file_), FileBytes(*current)) << "the file holds neither table whole";
       ++keptOld;
     }
     ASSERT_TRUE(Loads(*current));
@@ -319,7 +314,7 @@ TEST_F(ScoresFaults, AWholeSaveRemovesOnlyWhatKilledSavesLeft) {
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"other.dat.Ab12Cd", "scores.dat", "scores.dat.Ab12C",
                                                        "scores.dat.Ab12Cde", "scores.dat.Ab_2Cd", "scores.dat.Folder",
                                                        "scores.dat.bak"}));
-  EXPECT_EQ(ReadText(outside), "keep");
+  EXPECT_EQ(shelltest::ReadFile(outside), "keep");
 }
 
 }  // namespace
