@@ -1,6 +1,6 @@
 // Writes the hand-made seed corpora into OUT/<harness>/: small files of every
 // kind the program folder has no example of (TGA, BMP of each header size,
-// WAV, short and chained Ogg, PNG and JPEG variants, scores files, text with
+// WAV, short and chained Ogg, PNG and JPEG variants, scores and settings files, text with
 // every line ending, small archives, http responses). Made with the test suite's own fixture
 // makers, so the seeds are the same bytes on every build.
 #include <cstdio>
@@ -144,6 +144,10 @@ void Texts() {
   Put("scores", "long-name.dat", ScoreEntry(std::string(3000, 'x'), 5) + table.substr(12));
   Put("scores", "empty.dat", "");
   Put("scores", "zero-names.dat", std::string(8 * 6, '\0'));
+
+  Put("settings", "defaults.ini", "# Quillory demo settings\nmusic = on\neffects = on\nfullscreen = on\n");
+  Put("settings", "hand-written.ini", "\xEF\xBB\xBF  Music\t= OFF\r\n\r\n# window\r\nFULLSCREEN=no\r\neffects = 1");
+  Put("settings", "damaged.ini", "music\nvolume = 3\neffects = maybe\nfullscreen = off\n" + std::string("x\0y\n", 4));
 
   Put("lines", "crlf.txt", "first\r\nsecond\r\n\r\nfourth");
   Put("lines", "lf.txt", "a\nbb\n\nccc\n");

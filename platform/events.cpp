@@ -21,8 +21,22 @@ std::deque<Event>& Injected() {
   return *queue;
 }
 
-// AppSuspend / AppResume are sent once per change, not once per SDL notice.
+// AppSuspend / AppResume and AppHidden / AppShown are sent once per change,
+// not once per SDL notice.
 bool appSuspended = false;
+bool appHidden = false;
+
+void SetHidden(bool hidden, Event e, const EventSink& sink) {
+  if (hidden == appHidden) return;
+  appHidden = hidden;
+  e.kind = hidden ? kAppHidden : kAppShown;
+  sink(e);
+}
+
+bool WindowVisible(uint32_t windowId) {
+  SDL_Window* w = SDL_GetWindowFromID(windowId);
+  return w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN) && !(SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED);
+}
 
 int ModBits(unsigned m) {
   int mods = 0;
@@ -169,8 +183,20 @@ void Translate(const SDL_Event& ev, const EventSink& sink) {
             sink(e);
           }
           return;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          if (SDL_GetWindowFromID(ev.window.windowID)) SetHidden(true, e, sink);
+          return;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          if (WindowVisible(ev.window.windowID)) SetHidden(false, e, sink);
+          return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
+          if (ev.window.event == SDL_WINDOWEVENT_RESTORED && WindowVisible(ev.window.windowID)) {
+            SetHidden(false, e, sink);
+          }
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             WindowFocusChanged(ev.window.windowID, true);
           } else if (!(SDL_GetWindowFlags(SDL_GetWindowFromID(ev.window.windowID)) &

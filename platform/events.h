@@ -12,6 +12,8 @@ enum EventKind : int {
   kAppSuspend = 0x101,
   kAppResume = 0x102,
   kAppTerminate = 0x103,
+  kAppHidden = 0x104,  // minimised or unmapped: nobody can see or hear it
+  kAppShown = 0x105,
   kKeyDown = 0x201,
   kKeyUp = 0x202,
   kKeyChar = 0x203,

@@ -41,6 +41,20 @@ std::string UserDataDir() {
   return dir + "/.local/share";
 }
 
+std::string UserConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') {
+    std::string dir = xdg;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return {};
+  std::string dir = home;
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();  // a home of "/" leaves ""
+  return dir + "/.config";
+}
+
 std::string ExecutableDir() {
   std::vector<char> buf(PATH_MAX + 1);
   const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);

@@ -1,5 +1,5 @@
 // Operating-system services that need no window: the clock, sleeping, the
-// per-user data folder, the program's own folder and handing an address to
+// per-user data and configuration folders, the program's own folder and handing an address to
 // the desktop's default program.
 #pragma once
 
@@ -17,6 +17,10 @@ void SleepMillis(int ms);
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; no
 // trailing "/". Empty when neither can be found.
 std::string UserDataDir();
+
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; no
+// trailing "/". Empty when neither can be found.
+std::string UserConfigDir();
 
 // The folder holding the running executable ("/"-separated, no trailing "/").
 std::string ExecutableDir();

@@ -23,6 +23,7 @@ struct GLContext {
   GLuint fbo = 0, colorRb = 0, depthRb = 0;
   Letterbox box;
   unsigned serial = 0;
+  int fullDepth = 32;  // the depth full screen reports, also after a switch from a window
 };
 
 namespace {
@@ -75,6 +76,9 @@ std::vector<GLContext*>& Contexts() {
   return *list;
 }
 
+// A window made smaller than this shows nothing worth seeing.
+constexpr int kMinimumWindow = 240;
+
 GLContext* current = nullptr;
 GLContext* pointerTarget = nullptr;  // the window MoveMouse speaks to
 bool pointerVisible = true;
@@ -104,6 +108,15 @@ void UpdateLetterbox(GLContext* c) {
     bw = static_cast<int>(static_cast<int64_t>(dh) * w / h);
   }
   c->box = Letterbox{(dw - bw) / 2, (dh - bh) / 2, bw, bh, true};
+}
+
+// The drawable no longer matches the client area (a full screen, a resized
+// window): frames must be drawn offscreen and scaled.
+bool NeedsOffscreen(const GLContext* c) {
+  if (c->fbo || c->settings.kind == kContextAttached) return false;
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(c->window, &dw, &dh);
+  return dw > 0 && dh > 0 && (dw != c->settings.width || dh != c->settings.height);
 }
 
 bool CreateOffscreen(GLContext* c) {
@@ -261,10 +274,12 @@ GLContext* CreateContext(int width, int height, int depth, int hertz, int flags,
   const bool full = depth != 0;
   Uint32 wflags = SDL_WINDOW_OPENGL;
   // Full screen keeps the desktop's own mode: a real mode switch resizes every
-  // monitor of a Linux desktop. The frame is scaled instead.
-  if (full) wflags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+  // monitor of a Linux desktop. The frame is scaled instead, and so it is in
+  // a window the player resizes.
+  wflags |= full ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
   auto* c = new GLContext;
   c->settings = ContextSettings{full ? kContextFullScreen : kContextWindow, width, height, depth, hertz, flags};
+  if (full) c->fullDepth = depth;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, ww = width, wh = height;
   SDL_Rect bounds{};
   if (full && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
@@ -290,6 +305,7 @@ GLContext* CreateContext(int width, int height, int depth, int hertz, int flags,
     }
   }
   if (!FinishContext(c, error)) return nullptr;
+  SDL_SetWindowMinimumSize(c->window, std::min(width, kMinimumWindow), std::min(height, kMinimumWindow));
   if (full) {
     SDL_DisplayMode desk{};
     if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(c->window), &desk) == 0 &&
@@ -402,8 +418,50 @@ bool SwapBuffers(GLContext* c, int interval) {
     if (scissor) glEnable(GL_SCISSOR_TEST);
   } else {
     SDL_GL_SwapWindow(c->window);
+    // From the next frame on, drawn offscreen and scaled: this one was drawn
+    // for the old size already.
+    if (current == c && NeedsOffscreen(c)) {
+      CreateOffscreen(c);
+      UpdateLetterbox(c);
+    }
   }
   return c->intervalOk;
+}
+
+bool SetContextFullScreen(GLContext* c, bool full) {
+  if (!c || !c->window || c->settings.kind == kContextAttached) return false;
+  if ((c->settings.kind == kContextFullScreen) == full) return true;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(c->window));
+  if (full) {
+    // Sized to the screen first: without a window manager nothing else does
+    // it, and SDL ignores sizes while full screen.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+      SDL_SetWindowPosition(c->window, bounds.x, bounds.y);
+      SDL_SetWindowSize(c->window, bounds.w, bounds.h);
+    }
+    SDL_SetWindowBordered(c->window, SDL_FALSE);
+    if (SDL_SetWindowFullscreen(c->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      SDL_SetWindowBordered(c->window, SDL_TRUE);
+      SDL_SetWindowSize(c->window, c->settings.width, c->settings.height);
+      SDL_SetWindowPosition(c->window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      UpdateLetterbox(c);
+      return false;
+    }
+    c->settings.kind = kContextFullScreen;
+    c->settings.depth = c->fullDepth;
+  } else {
+    if (SDL_SetWindowFullscreen(c->window, 0) != 0) return false;
+    // Back at the client area's own size, centred, as a window starts.
+    SDL_SetWindowBordered(c->window, SDL_TRUE);
+    SDL_SetWindowResizable(c->window, SDL_TRUE);
+    SDL_SetWindowSize(c->window, c->settings.width, c->settings.height);
+    SDL_SetWindowPosition(c->window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    c->settings.kind = kContextWindow;
+    c->settings.depth = 0;
+  }
+  UpdateLetterbox(c);
+  return true;
 }
 
 unsigned ContextSerial(const GLContext* c) { return c ? c->serial : 0; }

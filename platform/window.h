@@ -47,7 +47,8 @@ bool InitVideo(std::string* error);
 // The primary display's modes in SDL's order; empty without a display.
 std::vector<DisplayMode> DisplayModes();
 
-// depth 0: a centred window whose client area is width x height.
+// depth 0: a centred, resizable window whose client area is width x height;
+// once resized, its frames are scaled as in full screen.
 // depth != 0: a full-screen window at the desktop's own mode. When the desktop
 // is not width x height, drawing goes to an offscreen target of exactly
 // width x height, which each swap scales to the screen with its aspect kept and
@@ -74,6 +75,13 @@ ContextSettings Settings(const GLContext* context);
 // presents the frame (scaling the offscreen target when letterboxed).
 // Returns whether the asked interval is in effect (under Xvfb setting it fails).
 bool SwapBuffers(GLContext* context, int interval);
+
+// Switches a window of CreateContext between full screen (the desktop's mode,
+// the frame scaled with bars) and a centred, resizable window of the client
+// area's size, in place: the GL context and everything made in it stay. The
+// settings' kind and depth follow. False for an attached window or when the
+// window system refuses (nothing changes then).
+bool SetContextFullScreen(GLContext* context, bool full);
 
 // A number no other context of this run has had (addresses may be reused).
 unsigned ContextSerial(const GLContext* context);

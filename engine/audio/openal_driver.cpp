@@ -84,7 +84,34 @@ int TOpenALAudioDriver::Startup() {
   return 1;
 }
 
+void TOpenALAudioDriver::Suspend(int suspended) {
+  const bool on = suspended != 0;
+  if (!_context || on == _suspended) return;
+  _suspended = on;
+  alcMakeContextCurrent(_context);
+  if (on) {
+    // Every source that sounds now, whoever holds it, stands where it is.
+    for (TOpenALSource* s = liveSources; s; s = s->_liveNext) {
+      if (s->Alive() && s->_id && s->Playing()) {
+        alSourcePause(s->_id);
+        _held.push_back(s->_id);
+      }
+    }
+  } else {
+    // ... and goes on from there, unless it was stopped or restarted meanwhile.
+    for (ALuint id : _held) {
+      ALint state = 0;
+      alGetSourcei(id, AL_SOURCE_STATE, &state);
+      if (alGetError() == AL_NO_ERROR && state == AL_PAUSED) alSourcePlay(id);
+    }
+    _held.clear();
+  }
+  ClearALError();
+}
+
 void TOpenALAudioDriver::Shutdown() {
+  _suspended = false;
+  _held.clear();
   if (_context) {
     alcMakeContextCurrent(_context);
     // Sources first: a buffer still attached to one cannot be deleted.

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_sample.h"
 #include "engine/audio/sound.h"
@@ -25,6 +26,8 @@ class TOpenALAudioDriver : public TAudioDriver {
   std::shared_ptr<TSound> CreateSound(const std::shared_ptr<TAudioSample>& sample,
                                       int flags) override;
   std::shared_ptr<TChannel> AllocChannel() override;
+  // Pauses every playing source and later plays on those still paused.
+  void Suspend(int suspended) override;
 
   // A driver owned by the driver list, living for the rest of the run.
   static TOpenALAudioDriver* Create(const std::string& name, const std::string& devname);
@@ -33,6 +36,8 @@ class TOpenALAudioDriver : public TAudioDriver {
   std::string _devname;
   ALCdevice* _device = nullptr;
   ALCcontext* _context = nullptr;
+  bool _suspended = false;
+  std::vector<ALuint> _held;  // the sources Suspend paused
 };
 
 class TOpenALSound : public TSound, public std::enable_shared_from_this<TOpenALSound> {

@@ -184,6 +184,8 @@ void UnpauseChannel(const std::shared_ptr<TChannel>& channel) {
   if (channel) channel->SetPaused(0);
 }
 
+void SuspendAudio(int suspended) { CurrentAudioDriver().Suspend(suspended); }
+
 std::shared_ptr<TChannel> AllocChannel() { return CurrentAudioDriver().AllocChannel(); }
 
 void HaltChannel(const std::shared_ptr<TChannel>& channel) {

@@ -65,6 +65,9 @@ class TAudioDriver {
                                               int flags);
   virtual std::shared_ptr<TChannel> AllocChannel();
   virtual std::shared_ptr<TSound> LoadSound(const TUrl& url, int flags);
+  // 1: all output stops where it is (the window is out of sight); 0: it goes
+  // on. Channels keep their own states meanwhile.
+  virtual void Suspend(int /*suspended*/) {}
 
   TAudioDriver* _succ = nullptr;
 };
@@ -93,6 +96,9 @@ std::shared_ptr<TChannel> PrepareSound(const std::shared_ptr<TSound>& sound,
                                        std::shared_ptr<TChannel> channel = nullptr);
 void SetChannelLevel(const std::shared_ptr<TChannel>& channel, float volume);
 void UnpauseChannel(const std::shared_ptr<TChannel>& channel);
+
+// Stops (1) or restarts (0) all sound output of the current driver.
+void SuspendAudio(int suspended);
 
 // A channel of its own that keeps its source until it is stopped.
 std::shared_ptr<TChannel> AllocChannel();

@@ -167,16 +167,13 @@ int DisplayDepth() { return displayDepth; }
 int DisplayHertz() { return displayHertz; }
 int DisplayFlags() { return displayFlags; }
 
-std::shared_ptr<TGraphics> Graphics(int width, int height, int depth, int hertz, int flags) {
-  EndDisplay();
-  std::shared_ptr<TGraphics> g = CreateGraphics(width, height, depth, hertz, flags | defaultGraphicsFlags);
-  if (!g) return nullptr;
-  BumpSeq();
-  SetGraphics(g);
-  if (depth != 0) {
+namespace {
+
+// Flip -1: the timer in a window, the vertical blank in full screen.
+void SetPacing(bool full, int hertz) {
+  if (full) {
     softSync = false;
     hardSync = hertz != 0;
-    SystemDriver().MoveMouse(width / 2, height / 2);
   } else {
     hardSync = false;
     softSync = hertz != 0;
@@ -188,6 +185,18 @@ std::shared_ptr<TGraphics> Graphics(int width, int height, int depth, int hertz,
     syncAccum = 0;
     syncExp = ClockMillis();
   }
+}
+
+}  // namespace
+
+std::shared_ptr<TGraphics> Graphics(int width, int height, int depth, int hertz, int flags) {
+  EndDisplay();
+  std::shared_ptr<TGraphics> g = CreateGraphics(width, height, depth, hertz, flags | defaultGraphicsFlags);
+  if (!g) return nullptr;
+  BumpSeq();
+  SetGraphics(g);
+  SetPacing(depth != 0, hertz);
+  if (depth != 0) SystemDriver().MoveMouse(width / 2, height / 2);
   StartInputPolling(nullptr);
   autoGraphics = g;
   if (!exitHandlerRegistered) {
@@ -203,6 +212,17 @@ void EndDisplay() {
   StopInputPolling();
   CloseGraphics(autoGraphics);
 }
+
+bool SetFullScreen(bool full) {
+  if (!autoGraphics || currentGraphics != autoGraphics) return false;
+  if (IsFullScreen() == full) return true;
+  if (!autoGraphics->SetFullScreen(full)) return false;
+  autoGraphics->GetSettings(displayWidth, displayHeight, displayDepth, displayHertz, displayFlags);
+  SetPacing(full, displayHertz);
+  return true;
+}
+
+bool IsFullScreen() { return autoGraphics && currentGraphics == autoGraphics && displayDepth != 0; }
 
 void Flip(int sync) {
   // A hook may remove itself: run over a copy.

@@ -57,6 +57,10 @@ class TGraphics : public std::enable_shared_from_this<TGraphics> {
   virtual void GetSettings(int& width, int& height, int& depth, int& hertz, int& flags) = 0;
   // Releases the context; a second call does nothing.
   virtual void Close() = 0;
+  // Switches between full screen and a window in place, keeping the context
+  // and everything made in it; GetSettings then reports depth 0 for the
+  // window. False when this kind of object cannot switch.
+  virtual bool SetFullScreen(bool /*full*/) { return false; }
 };
 
 struct TGraphicsMode {
@@ -92,6 +96,7 @@ class TGLGraphics : public TGraphics {
   // An attached window's width and height are re-read on every call.
   void GetSettings(int& width, int& height, int& depth, int& hertz, int& flags) override;
   void Close() override;
+  bool SetFullScreen(bool full) override;
 
   // The platform's context record; nullptr after Close.
   platform::GLContext* _context = nullptr;
@@ -185,6 +190,14 @@ int DisplayFlags();
 std::shared_ptr<TGraphics> Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 0);
 // Closes what Graphics opened (nothing otherwise) and disables polled input.
 void EndDisplay();
+
+// Switches the display Graphics opened between full screen and a window, in
+// place: images, fonts and the drawing state stay, and Flip -1 then paces as
+// a display opened that way does. False (nothing changed) without such a
+// display or when the window system refuses.
+bool SetFullScreen(bool full);
+// Whether the display Graphics opened is full screen now.
+bool IsFullScreen();
 
 // Presents the frame. 1 waits for the vertical blank, 0 never waits, -1 paces
 // as the display was opened (timer in a window, vertical blank in full screen).

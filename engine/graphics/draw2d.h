@@ -64,6 +64,7 @@ class TDraw2DGraphics : public TGraphics {
   void GetSettings(int& width, int& height, int& depth, int& hertz, int& flags) override;
   // Closes the wrapped context and lets go of it and of the driver.
   void Close() override;
+  bool SetFullScreen(bool full) override { return _graphics && _graphics->SetFullScreen(full); }
   // Re-applies the whole drawing state to the driver.
   virtual void Validate();
   // Becomes the current 2D object, validates, and the first time clears both

@@ -27,6 +27,8 @@ void TGLGraphics::Close() {
   _context = nullptr;
 }
 
+bool TGLGraphics::SetFullScreen(bool full) { return platform::SetContextFullScreen(_context, full); }
+
 std::shared_ptr<TGLGraphicsDriver> GLGraphicsDriver() {
   static auto* driver = new std::shared_ptr<TGLGraphicsDriver>(std::make_shared<TGLGraphicsDriver>());
   return *driver;

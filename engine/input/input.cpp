@@ -16,6 +16,7 @@ struct PolledState {
   int pointerX = 0, pointerY = 0, wheel = 0;
   int lastX = 0, lastY = 0, lastWheel = 0;  // read by the speed queries
   int suspended = 0;
+  int hidden = 0;
   int terminate = 0;
   const void* source = nullptr;
   bool enabled = false;
@@ -61,6 +62,12 @@ TEvent Hook(const TEvent& e) {
       break;
     case EVENT_APPTERMINATE:
       state.terminate = 1;
+      break;
+    case EVENT_APPHIDDEN:
+      state.hidden = 1;
+      break;
+    case EVENT_APPSHOWN:
+      state.hidden = 0;
       break;
     case EVENT_KEYDOWN:
       if (e.data >= 1 && e.data <= 255 && !state.keyDown[e.data]) {
@@ -187,6 +194,24 @@ int IsSuspended() {
   return state.suspended;
 }
 
+int IsHidden() {
+  AutoPoll();
+  return state.hidden;
+}
+
+void MoveMouse(int x, int y) {
+  SystemDriver().MoveMouse(x, y);
+  // The window system reports the move a little later; the pointer reads
+  // the new place at once, as if the mouse had been moved there.
+  if (!state.enabled) return;
+  TEvent e;
+  e.id = EVENT_MOUSEMOVE;
+  e.source = state.source;
+  e.x = x;
+  e.y = y;
+  EmitEvent(e);
+}
+
 int AppTerminate() {
   AutoPoll();
   const int t = state.terminate;
@@ -250,6 +275,7 @@ void StopInputPolling() {
   FlushKeys();
   FlushMouse();
   state.source = nullptr;
+  state.hidden = 0;
 }
 
 void SetAutoPoll(bool on) { state.autoPoll = on; }

@@ -8,6 +8,7 @@ namespace {
 struct HookEntry {
   TEventHookId id;
   TEventHook hook;
+  bool filter = false;
 };
 
 std::vector<HookEntry>& Hooks() {
@@ -24,6 +25,8 @@ const char* EventName(int id) {
     case EVENT_APPSUSPEND: return "AppSuspend";
     case EVENT_APPRESUME: return "AppResume";
     case EVENT_APPTERMINATE: return "AppTerminate";
+    case EVENT_APPHIDDEN: return "AppHidden";
+    case EVENT_APPSHOWN: return "AppShown";
     case EVENT_KEYDOWN: return "KeyDown";
     case EVENT_KEYUP: return "KeyUp";
     case EVENT_KEYCHAR: return "KeyChar";
@@ -36,13 +39,28 @@ const char* EventName(int id) {
   }
 }
 
-TEventHookId AddEventHook(TEventHook hook) {
+namespace {
+
+TEventHookId AddEntry(TEventHook hook, bool filter) {
   if (!hook) return 0;
   const TEventHookId id = nextHookId++;
   if (nextHookId <= 0) nextHookId = 1;
-  Hooks().push_back(HookEntry{id, std::move(hook)});
+  auto& hooks = Hooks();
+  // Filters stay ahead of every plain hook, in their own order.
+  auto at = hooks.end();
+  if (filter) {
+    at = hooks.begin();
+    while (at != hooks.end() && at->filter) ++at;
+  }
+  hooks.insert(at, HookEntry{id, std::move(hook), filter});
   return id;
 }
+
+}  // namespace
+
+TEventHookId AddEventHook(TEventHook hook) { return AddEntry(std::move(hook), false); }
+
+TEventHookId AddEventFilter(TEventHook hook) { return AddEntry(std::move(hook), true); }
 
 void RemoveEventHook(TEventHookId id) {
   auto& hooks = Hooks();
@@ -67,6 +85,9 @@ void EmitEvent(const TEvent& event) {
         break;
       }
     }
-    if (live) e = h.hook(e);
+    if (!live) continue;
+    const int before = e.id;
+    e = h.hook(e);
+    if (before != 0 && e.id == 0) return;  // swallowed
   }
 }

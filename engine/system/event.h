@@ -9,6 +9,8 @@ enum : int {
   EVENT_APPSUSPEND = 0x101,
   EVENT_APPRESUME = 0x102,
   EVENT_APPTERMINATE = 0x103,
+  EVENT_APPHIDDEN = 0x104,  // the window was minimised or hidden
+  EVENT_APPSHOWN = 0x105,   // ... and can be seen again
   EVENT_KEYDOWN = 0x201,
   EVENT_KEYUP = 0x202,
   EVENT_KEYCHAR = 0x203,
@@ -40,7 +42,13 @@ using TEventHook = std::function<TEvent(const TEvent&)>;
 using TEventHookId = int;
 
 TEventHookId AddEventHook(TEventHook hook);
+// A hook that runs before every hook added with AddEventHook (filters among
+// themselves in registration order). Returning an event whose id is 0
+// swallows it: no later hook sees it.
+TEventHookId AddEventFilter(TEventHook hook);
+// Removes a hook or a filter.
 void RemoveEventHook(TEventHookId id);
 
-// Hands the event to every registered hook in registration order.
+// Hands the event to every filter, then every hook, in registration order,
+// until one swallows it.
 void EmitEvent(const TEvent& event);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/posix.h"
@@ -187,23 +188,153 @@ std::string AbsolutePath(const std::string& path) {
   return out.empty() ? "." : out;
 }
 
-std::string GetUserAppDir() {
-  std::string dir = platform::UserDataDir();
-  if (!dir.empty()) return dir;
-  // No usable $HOME: the account's home folder from the user database.
+namespace {
+
+// The account's home folder from the user database, for when $HOME is not
+// usable; "" for a home at the root, so that appending "/.config" gives no
+// "//" network path. nullopt when the database does not know the account.
+std::optional<std::string> AccountHome() {
   std::vector<char> buf(16384);
   passwd pw{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/') {
-    dir = found->pw_dir;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return (dir == "/" ? "" : dir) + "/.local/share";
-  }
-  return {};
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_dir ||
+      found->pw_dir[0] != '/')
+    return std::nullopt;
+  std::string dir = found->pw_dir;
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+}  // namespace
+
+std::string GetUserAppDir() {
+  const std::string dir = platform::UserDataDir();
+  if (!dir.empty()) return dir;
+  const auto home = AccountHome();
+  return home ? *home + "/.local/share" : std::string();
+}
+
+std::string GetUserConfigDir() {
+  const std::string dir = platform::UserConfigDir();
+  if (!dir.empty()) return dir;
+  const auto home = AccountHome();
+  return home ? *home + "/.config" : std::string();
 }
 
 std::string ProgramFolder() { return platform::ExecutableDir(); }
+
+namespace {
+
+// Writes every byte, going on after an interrupted or partial write.
+bool WriteWhole(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;  // no progress and no reason given
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SyncDescriptor(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// A write killed between making its hidden file and the rename leaves that
+// file behind: the prefix and the six letters or digits mkostemp chose. Every
+// whole write removes them, and nothing else: another name, another length or
+// a folder stays.
+void RemoveLeftoverTemporaries(int folderFd, const std::string& prefix) {
+  const int listFd = dup(folderFd);
+  if (listFd < 0) return;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return;
+  }
+  const auto plain = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  std::vector<std::string> leftovers;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), plain))
+      leftovers.push_back(name);
+  }
+  // unlinkat without AT_REMOVEDIR refuses a folder and removes a link itself.
+  for (const std::string& name : leftovers) (void)unlinkat(folderFd, name.c_str(), 0);
+  closedir(dir);
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  const std::string p = NormalisePath(path);
+  if (!Usable(p) || p.back() == '/') {
+    errno = EINVAL;
+    return false;
+  }
+  const size_t slash = p.rfind('/');
+  const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (name == "." || name == "..") {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  // Opened first: a folder that cannot be synced fails the write before anything changes.
+  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return false;
+
+  const std::string prefix = "." + name + ".tmp-";
+  std::string temp = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  temp += prefix + "XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    close(folderFd);
+    errno = err;
+    return false;
+  }
+  // mkostemp makes the file private; it gets the mode any new file of the user would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteWhole(fd, bytes) && SyncDescriptor(fd);
+  int err = errno;
+  // Linux lets go of the descriptor even when close is interrupted, and the bytes are synced.
+  if (close(fd) != 0 && ok && errno != EINTR) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(temp.c_str(), p.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    close(folderFd);
+    errno = err;
+    return false;
+  }
+  // Before the folder's sync, which makes the removals durable as well.
+  RemoveLeftoverTemporaries(folderFd, prefix);
+  // A file system that cannot sync folders says so with EINVAL; the file's own bytes are on disk then.
+  const bool synced = SyncDescriptor(folderFd) || errno == EINVAL;
+  err = errno;
+  close(folderFd);
+  errno = err;
+  return synced;
+}
 
 std::u16string Utf8ToText(const std::string& utf8) {
   std::u16string out;

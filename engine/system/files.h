@@ -30,8 +30,23 @@ std::string AbsolutePath(const std::string& path);
 // The per-user application-data folder, no trailing separator: $XDG_DATA_HOME
 // when absolute, else the home folder + "/.local/share".
 std::string GetUserAppDir();
+// The per-user configuration folder, no trailing separator: $XDG_CONFIG_HOME
+// when absolute, else the home folder + "/.config".
+std::string GetUserConfigDir();
 // The folder of the executable, "/"-separated.
 std::string ProgramFolder();
+
+// Replaces the file at path with bytes so that a crash at any moment leaves
+// either the old file whole or the new one: the bytes go to a hidden file
+// beside it (".name.tmp-" and six letters or digits), synced, with the mode
+// the umask gives a new file, which is then renamed over path and the folder
+// synced. Hidden files of that pattern left by an earlier killed write of the
+// same name are removed. Makes no folders, and refuses a path that ends in "/"
+// or holds a zero byte. false, with errno telling why, when
+// the old file could not be replaced (it is untouched then, and no hidden file
+// stays) and when the folder could not be synced after the rename (the new
+// bytes are in place then). Not for use while other threads change the umask.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // Opens an address with the default program; a local name that exists becomes a
 // "file:" address. Always returns 0.

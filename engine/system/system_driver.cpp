@@ -29,7 +29,8 @@ static_assert(SameId(platform::kAppSuspend, EVENT_APPSUSPEND) && SameId(platform
               SameId(platform::kKeyUp, EVENT_KEYUP) && SameId(platform::kKeyChar, EVENT_KEYCHAR) &&
               SameId(platform::kKeyRepeat, EVENT_KEYREPEAT) && SameId(platform::kMouseDown, EVENT_MOUSEDOWN) &&
               SameId(platform::kMouseUp, EVENT_MOUSEUP) && SameId(platform::kMouseMove, EVENT_MOUSEMOVE) &&
-              SameId(platform::kMouseWheel, EVENT_MOUSEWHEEL));
+              SameId(platform::kMouseWheel, EVENT_MOUSEWHEEL) && SameId(platform::kAppHidden, EVENT_APPHIDDEN) &&
+              SameId(platform::kAppShown, EVENT_APPSHOWN));
 
 class TPlatformSystemDriver : public TSystemDriver {
  public:

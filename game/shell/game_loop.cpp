@@ -5,6 +5,7 @@
 #include "engine/graphics/image.h"
 #include "engine/input/input.h"
 #include "engine/system/clock.h"
+#include "game/controls/controls.h"
 #include "game/presentation/presentation.h"
 #include "game/rules/rules.h"
 
@@ -120,7 +121,14 @@ bool GameFrame() {
   SetAlpha(1.0f);
   DrawScreenFrame(game.boardBackdropImage);
 
-  if (KeyPresses(KEY_P) != 0 && game.gameOver == 0) TogglePause();
+  // Keyboard play moves the pointer before anything reads it; a window gone
+  // away pauses the game as P does.
+  const TPlayControls controls = ControlsPlayFrame();
+  if (KeyPresses(KEY_P) != 0 && game.gameOver == 0) {
+    TogglePause();
+  } else if (controls.pause) {
+    TogglePause();
+  }
 
   DrawSquares();
   DrawFoundCells();
@@ -173,7 +181,8 @@ bool GameFrame() {
   if (game.demoEnded == 0 || game.levelEndPhase == 0) CheckLevelCleared();
   UpdateLevelEnd();
   if (game.timeOut == 1) {
-    if (ClockDiff(ClockMillis(), game.timeOutTime) > TIME_OUT_LEAVE_MS || KeyPresses(KEY_RETURN) != 0) {
+    if (ClockDiff(ClockMillis(), game.timeOutTime) > TIME_OUT_LEAVE_MS || KeyPresses(KEY_RETURN) != 0 ||
+        controls.returnPressed) {
       game.leaveGame = 1;
       return Leave();
     }

@@ -8,6 +8,7 @@
 #include "engine/system/files.h"
 #include "engine/system/stream.h"
 #include "engine/system/system_driver.h"
+#include "game/controls/controls.h"
 #include "game/shell/archive.h"
 #include "game/shell/assets.h"
 #include "game/shell/game_state.h"
@@ -54,7 +55,9 @@ void ReadInstructions(const std::string& path) {
 
 int StartUp(const TStartOptions& options) {
   SetApplicationTitle(u"Quillory demo");
-  if (!Graphics(1024, 768, options.window ? 0 : 32, 60, 0)) {
+  // --window holds for this run only; the kept choice stays as it is.
+  const bool fullScreen = !options.window && ReadPlayerSettings().fullScreen;
+  if (!Graphics(1024, 768, fullScreen ? 32 : 0, 60, 0)) {
     Notify(u"The display could not be opened (1024 x 768 at 60 Hz).", true);
     return 1;
   }
@@ -96,10 +99,11 @@ int StartUp(const TStartOptions& options) {
   LoadHiscores();
   ReadInstructions("data\\instructions.txt");
   SetChannelLevel(game.musicChannel, 1.0f);
-  UnpauseChannel(game.musicChannel);
+  StartControls();  // starts the music, unless the player switched it off
   SeedRandom(options.seed ? *options.seed : ClockMillis());
 
   TitleLoop();
+  StopControls();
   EndDisplay();
   return 0;
 }

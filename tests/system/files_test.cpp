@@ -253,6 +253,33 @@ TEST_F(FilesTest, UserAppDirFollowsTheDataHome) {
   }
 }
 
+TEST_F(FilesTest, UserConfigDirFollowsTheConfigHome) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> xdg, home;
+    std::string want;
+  } cases[] = {
+      {"absolute, trailing slashes dropped", dir_ + "/conf//", dir_ + "/home", dir_ + "/conf"},
+      {"relative is not used", "relative/conf", dir_ + "/home", dir_ + "/home/.config"},
+      {"empty is not used", "", dir_ + "/home/", dir_ + "/home/.config"},
+      {"unset", std::nullopt, dir_ + "/home", dir_ + "/home/.config"},
+      {"a home at the root", std::nullopt, "/", "/.config"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EnvSetting xdg("XDG_CONFIG_HOME", c.xdg ? c.xdg->c_str() : nullptr);
+    EnvSetting home("HOME", c.home ? c.home->c_str() : nullptr);
+    EXPECT_EQ(GetUserConfigDir(), c.want);
+  }
+  // No usable environment at all: the account's home folder still answers.
+  EnvSetting xdg("XDG_CONFIG_HOME", "relative");
+  EnvSetting home("HOME", nullptr);
+  const std::string configDir = GetUserConfigDir();
+  ASSERT_FALSE(configDir.empty());
+  EXPECT_EQ(configDir[0], '/');
+  EXPECT_EQ(fs::path(configDir).filename(), ".config");
+}
+
 TEST(ProgramFolderTest, HoldsTheRunningExecutable) {
   const std::string folder = ProgramFolder();
   ASSERT_FALSE(folder.empty());

@@ -26,28 +26,42 @@ namespace {
 // window again for GL); Xlib's default handler would end the test there.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
-// The first viewable top-level window with this exact title, 0 if none.
-unsigned long FindOn(Display* d, const std::string& title) {
+bool HasTitle(Display* d, Window w, const std::string& title) {
+  XTextProperty tp{};
+  bool same = false;
+  // The raw bytes: the title may be typed UTF8_STRING, which XFetchName refuses.
+  if (XGetWMName(d, w, &tp) && tp.value) {
+    same = tp.nitems == title.size() && std::memcmp(tp.value, title.data(), title.size()) == 0;
+    XFree(tp.value);
+  }
+  return same;
+}
+
+bool Viewable(Display* d, Window w) {
+  XWindowAttributes attrs{};
+  return XGetWindowAttributes(d, w, &attrs) && attrs.map_state == IsViewable;
+}
+
+// The first viewable top-level window with this exact title, 0 if none. Under
+// a window manager the program's window sits inside the manager's frame.
+unsigned long FindOn(Display* d, const std::string& title, Window under, int depth = 2) {
   unsigned long found = 0;
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int n = 0;
-  if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+  if (XQueryTree(d, under, &root, &parent, &children, &n)) {
     for (unsigned int i = 0; i < n && !found; ++i) {
-      XTextProperty tp{};
-      XWindowAttributes attrs{};
-      // The raw bytes: the title may be typed UTF8_STRING, which XFetchName refuses.
-      if (XGetWMName(d, children[i], &tp) && tp.value) {
-        if (tp.nitems == title.size() && std::memcmp(tp.value, title.data(), title.size()) == 0 &&
-            XGetWindowAttributes(d, children[i], &attrs) && attrs.map_state == IsViewable) {
-          found = children[i];
-        }
-        XFree(tp.value);
+      if (HasTitle(d, children[i], title)) {
+        if (Viewable(d, children[i])) found = children[i];
+      } else if (depth > 1) {
+        found = FindOn(d, title, children[i], depth - 1);
       }
     }
     if (children) XFree(children);
   }
   return found;
 }
+
+unsigned long FindOn(Display* d, const std::string& title) { return FindOn(d, title, DefaultRootWindow(d)); }
 
 unsigned long AwaitOn(Display* d, const std::string& title, int timeoutMs) {
   unsigned long found = FindOn(d, title);
