@@ -255,13 +255,14 @@ void StartControls() {
 }
 
 void StopControls() {
-  if (!controls.view.started) return;
-  RemoveEventHook(controls.filter);
-  RemoveFrameFlipHook(controls.flipHook);
-  if (controls.view.audioSuspended) SuspendAudio(0);
-  // The game's own sounds go back where they were.
-  controls.settings.effects = true;
-  ApplyEffects();
+  if (controls.view.started) {
+    RemoveEventHook(controls.filter);
+    RemoveFrameFlipHook(controls.flipHook);
+    if (controls.view.audioSuspended) SuspendAudio(0);
+    // The game's own sounds go back where they were.
+    controls.settings.effects = true;
+    ApplyEffects();
+  }
   controls = Controls{};
 }
 

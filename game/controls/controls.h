@@ -15,7 +15,8 @@ const TSettings& PlayerSettings();
 // With the display open and the sounds loaded: catches F11 / Alt+Return, F2
 // and F3, applies the sound settings, and starts the music unless it is off.
 void StartControls();
-// Lets go of the keys again (the display is closing).
+// Lets go of the keys, puts the sounds back and forgets the frame state (the
+// display is closing).
 void StopControls();
 
 // Once per game frame, before the rules read the pointer. Keyboard play: the

@@ -122,7 +122,8 @@ TEST(Instructions, CoverEveryControl) {
   std::string all;
   for (const std::string& l : InstructionLines()) all += l + "\n";
   for (const char* topic : {"Left-click", "right-click", "Space", "P pauses", "Esc", "BONUSES", "MARKS",
-                            "SCORE", "20 minutes", "25 mistakes"}) {
+                            "SCORE", "20 minutes", "25 mistakes", "arrow keys", "Return clicks", "M marks",
+                            "F11", "Alt+Return", "F2", "F3"}) {
     EXPECT_NE(all.find(topic), std::string::npos) << topic;
   }
 }

@@ -259,6 +259,37 @@ TEST_F(OpenALChannels, PreparedLoopingMusicPlaysOnAndKeepsItsSource) {
   EXPECT_EQ(ch->SetPaused(0), 0);  // stopped: the channel is no longer valid
 }
 
+TEST_F(OpenALChannels, SuspendHoldsEverySoundingSourceAndResumesOnlyThose) {
+  auto loop = PrepareSound(music);
+  UnpauseChannel(loop);
+  auto own = AllocChannel();  // a static channel, out of the pool
+  PrepareSound(music, own);
+  UnpauseChannel(own);
+  auto held = PrepareSound(music);  // paused by the program itself
+  UnpauseChannel(held);
+  HoldChannel(held);
+  ASSERT_EQ(loop->Playing(), 1);
+  ASSERT_EQ(own->Playing(), 1);
+
+  SuspendAudio(1);
+  EXPECT_EQ(loop->Playing(), 0);
+  EXPECT_EQ(own->Playing(), 0);
+  ALint offset = 0, later = 0;
+  alGetSourcei(SourceId(loop), AL_SAMPLE_OFFSET, &offset);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  alGetSourcei(SourceId(loop), AL_SAMPLE_OFFSET, &later);
+  EXPECT_EQ(later, offset) << "it stands where it was";
+  SuspendAudio(1);  // once is enough
+  HaltChannel(own);  // stopped meanwhile: stays stopped
+
+  SuspendAudio(0);
+  EXPECT_EQ(loop->Playing(), 1);
+  EXPECT_EQ(own->Playing(), 0);
+  EXPECT_EQ(held->Playing(), 0) << "what the program paused stays paused";
+  HaltChannel(loop);
+  HaltChannel(held);
+}
+
 TEST_F(OpenALChannels, StaticChannelsKeepTheirSourceUntilStopped) {
   auto ch = AllocChannel();
   ASSERT_NE(AL(ch), nullptr);

@@ -317,6 +317,39 @@ TEST_F(ImageGLTest, FramesFollowTheGraphicsSequence) {
   EXPECT_EQ(ScreenAt(5, 5), Rgb(1, 2, 3));
 }
 
+TEST_F(ImageGLTest, AFullScreenSwitchKeepsTheContextItsTexturesAndTheDrawingState) {
+  auto image = LoadImageFile(Solid(8, 8, Argb(255, 200, 40, 90)), 0);
+  SetBlend(BLEND_SOLID);
+  DrawImageFrame(image, 0, 0);
+  const auto frame = GLFrame(image);
+  const int seq = GraphicsSeq();
+  const GLuint name = static_cast<GLuint>(frame->name);
+  SetClsColor(0, 0, 60);
+
+  for (bool full : {true, false, true}) {
+    SCOPED_TRACE(full ? "to full screen" : "to a window");
+    ASSERT_TRUE(SetFullScreen(full));
+    EXPECT_EQ(IsFullScreen(), full);
+    EXPECT_EQ(DisplayDepth() != 0, full);
+    EXPECT_EQ(DisplayWidth(), kWidth);
+    EXPECT_EQ(DisplayHeight(), kHeight);
+    // A few frames: the screen's other size makes the frames offscreen and scaled.
+    for (int i = 0; i < 3; ++i) {
+      Cls();
+      DrawImageFrame(image, 5, 5);
+      EXPECT_EQ(ScreenAt(5, 5), Rgb(200, 40, 90));
+      EXPECT_EQ(ScreenAt(20, 20), Rgb(0, 0, 60)) << "the clear colour kept";
+      Flip(0);
+    }
+    EXPECT_EQ(GraphicsSeq(), seq) << "no new context";
+    EXPECT_EQ(GLFrame(image), frame);
+    EXPECT_TRUE(glIsTexture(name));
+  }
+  EXPECT_TRUE(SetFullScreen(true)) << "already so";
+  EndDisplay();
+  EXPECT_FALSE(SetFullScreen(false)) << "no display";
+}
+
 TEST_F(ImageGLTest, GrabScreenToImageMasksWithTheCurrentColour) {
   SetBlend(BLEND_SOLID);
   SetColor(0, 200, 0);

@@ -19,7 +19,8 @@ TEST(EventTest, NamesOfTheKinds) {
       {EVENT_APPSUSPEND, "AppSuspend"}, {EVENT_APPRESUME, "AppResume"}, {EVENT_APPTERMINATE, "AppTerminate"},
       {EVENT_KEYDOWN, "KeyDown"},       {EVENT_KEYUP, "KeyUp"},         {EVENT_KEYCHAR, "KeyChar"},
       {EVENT_KEYREPEAT, "KeyRepeat"},   {EVENT_MOUSEDOWN, "MouseDown"}, {EVENT_MOUSEUP, "MouseUp"},
-      {EVENT_MOUSEMOVE, "MouseMove"},   {EVENT_MOUSEWHEEL, "MouseWheel"}, {0x999, "Unknown"},
+      {EVENT_MOUSEMOVE, "MouseMove"},   {EVENT_MOUSEWHEEL, "MouseWheel"}, {EVENT_APPHIDDEN, "AppHidden"},
+      {EVENT_APPSHOWN, "AppShown"},     {0x999, "Unknown"},
   };
   for (const auto& c : cases) EXPECT_STREQ(EventName(c.id), c.name) << c.id;
 }
@@ -45,6 +46,32 @@ TEST(EventTest, HooksRunInOrderAndSeeTheReturnedEvent) {
   RemoveEventHook(b);
   EmitEvent(e);
   EXPECT_EQ(seen, (std::vector<std::string>{"a5", "b6", "b5"}));
+}
+
+TEST(EventTest, FiltersRunFirstAndMaySwallowAnEvent) {
+  std::vector<std::string> seen;
+  const auto note = [&](const char* who) {
+    return [&seen, who](const TEvent& e) {
+      seen.push_back(who + std::to_string(e.data));
+      TEvent out = e;
+      if (std::string(who) == "f2" && e.data == 7) out.id = 0;  // swallowed
+      return out;
+    };
+  };
+  const TEventHookId hook = AddEventHook(note("h"));
+  const TEventHookId f1 = AddEventFilter(note("f1"));
+  const TEventHookId f2 = AddEventFilter(note("f2"));
+  TEvent e;
+  e.id = EVENT_KEYDOWN;
+  e.data = 5;
+  EmitEvent(e);
+  e.data = 7;
+  EmitEvent(e);
+  RemoveEventHook(f1);
+  RemoveEventHook(f2);
+  EmitEvent(e);
+  RemoveEventHook(hook);
+  EXPECT_EQ(seen, (std::vector<std::string>{"f15", "f25", "h5", "f17", "f27", "h7"}));
 }
 
 TEST(EventTest, HookRemovedDuringEmissionIsNotCalled) {

@@ -185,6 +185,27 @@ TEST_F(InputTest, SuspendAndResumeFlushEverything) {
   EXPECT_EQ(PointerX(), 40);
 }
 
+TEST_F(InputTest, HiddenLastsFromAppHiddenToAppShown) {
+  EXPECT_EQ(IsHidden(), 0);
+  Inject(platform::kAppHidden);
+  EXPECT_EQ(IsHidden(), 1);
+  Inject(platform::kAppShown);
+  EXPECT_EQ(IsHidden(), 0);
+}
+
+TEST_F(InputTest, MoveMouseIsReadAtOnceAndSeenByEveryHook) {
+  std::vector<std::pair<int, int>> moves;
+  const TEventHookId hook = AddEventHook([&](const TEvent& e) {
+    if (e.id == EVENT_MOUSEMOVE) moves.emplace_back(e.x, e.y);
+    return e;
+  });
+  MoveMouse(232, 224);  // no window: only the pointer state moves
+  EXPECT_EQ(PointerX(), 232);
+  EXPECT_EQ(PointerY(), 224);
+  RemoveEventHook(hook);
+  EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{232, 224}}));
+}
+
 TEST_F(InputTest, TerminateRequestIsClearedByReading) {
   EXPECT_EQ(AppTerminate(), 0);
   Inject(platform::kAppTerminate);

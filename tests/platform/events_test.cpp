@@ -193,4 +193,29 @@ TEST_F(SdlTranslationTest, FocusChangesAreReportedOnceAndCloseIsATerminateReques
   EXPECT_EQ(kinds.size(), 3u);
 }
 
+TEST_F(SdlTranslationTest, MinimisedOrHiddenIsReportedOnceUntilShownAgain) {
+  std::string error;
+  platform::GLContext* c = platform::CreateContext(64, 48, 0, 0, platform::kBackBuffer, "hidden", &error);
+  ASSERT_NE(c, nullptr) << error;
+  SDL_PumpEvents();
+  Poll();  // the window's own arrival
+  const uint32_t id = platform::ContextWindowId(c);
+  for (Uint8 what : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN,
+                     SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_HIDDEN,
+                     SDL_WINDOWEVENT_EXPOSED}) {
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = what;
+    ev.window.windowID = id;
+    SDL_PushEvent(&ev);
+  }
+  std::vector<int> kinds;
+  for (const auto& e : Poll()) {
+    if (e.kind == platform::kAppHidden || e.kind == platform::kAppShown) kinds.push_back(e.kind);
+  }
+  platform::CloseContext(c);
+  EXPECT_EQ(kinds, (std::vector<int>{platform::kAppHidden, platform::kAppShown, platform::kAppHidden,
+                                     platform::kAppShown}));
+}
+
 }  // namespace

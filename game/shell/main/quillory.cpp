@@ -17,10 +17,17 @@ const char* const USAGE =
     "Usage: quillory [--window] [--seed N]\n"
     "Quillory demo, a memory puzzle game.\n"
     "\n"
-    "  --window   play in a 1024 x 768 window instead of full screen\n"
+    "  --window   play in a 1024 x 768 window this time, whatever F11 chose\n"
     "  --seed N   deal every board from the number N instead of the clock\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Keys during play: the mouse, or the arrow keys to move from square to square,\n"
+    "Return to uncover (left button) and M to mark (right button); Space shows every\n"
+    "number once per level, P pauses (so does leaving the window), Esc asks to quit.\n"
+    "At any time: F11 or Alt+Return switches between full screen and a window,\n"
+    "F2 turns the music off and on, F3 the sound effects. These three choices are\n"
+    "kept in $XDG_CONFIG_HOME/Velmarch/Quillory demo/settings.ini.\n";
 
 bool ParseSeed(const char* text, int& seed) {
   if (!text || !*text) return false;
