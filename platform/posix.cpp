@@ -27,8 +27,12 @@ void SleepMillis(int ms) {
   }
 }
 
-std::string UserDataDir() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// home folder + below; empty when neither can be found.
+std::string XdgFolder(const char* variable, const char* below) {
+  const char* xdg = std::getenv(variable);
   if (xdg && xdg[0] == '/') {
     std::string dir = xdg;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -38,22 +42,14 @@ std::string UserDataDir() {
   if (!home || home[0] != '/') return {};
   std::string dir = home;
   while (!dir.empty() && dir.back() == '/') dir.pop_back();  // a home of "/" leaves ""
-  return dir + "/.local/share";
+  return dir + below;
 }
 
-std::string UserConfigDir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') {
-    std::string dir = xdg;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-  }
-  const char* home = std::getenv("HOME");
-  if (!home || home[0] != '/') return {};
-  std::string dir = home;
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();  // a home of "/" leaves ""
-  return dir + "/.config";
-}
+}  // namespace
+
+std::string UserDataDir() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+
+std::string UserConfigDir() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string ExecutableDir() {
   std::vector<char> buf(PATH_MAX + 1);

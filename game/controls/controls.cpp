@@ -151,6 +151,14 @@ void DrawNotice() {
 
 void Save() { SaveSettings(controls.settings); }
 
+// One press of a sound switch: applied, kept and said.
+void Switch(bool& on, void (*apply)(), const char16_t* onText, const char16_t* offText) {
+  on = !on;
+  apply();
+  Save();
+  Confirm(on ? onText : offText);
+}
+
 // At the end of every frame, whatever loop drew it.
 void EndOfFrame() {
   controls.lastFramePlayed = controls.playFrame;
@@ -164,29 +172,19 @@ void EndOfFrame() {
     controls.view.audioSuspended = hidden;
   }
 
-  if (controls.switchDisplay > 0) {
-    const int presses = std::exchange(controls.switchDisplay, 0);
-    if (presses % 2 == 1) {
-      const bool full = !IsFullScreen();
-      if (SetFullScreen(full)) {
-        controls.settings.fullScreen = full;
-        Save();
-      }
+  // Each press switches: an even number of presses in one frame changes nothing.
+  if (std::exchange(controls.switchDisplay, 0) % 2 == 1) {
+    const bool full = !IsFullScreen();
+    if (SetFullScreen(full)) {
+      controls.settings.fullScreen = full;
+      Save();
     }
   }
-  if (controls.switchMusic > 0) {
-    controls.switchMusic = 0;
-    controls.settings.music = !controls.settings.music;
-    ApplyMusic();
-    Save();
-    Confirm(controls.settings.music ? MUSIC_ON_TEXT : MUSIC_OFF_TEXT);
+  if (std::exchange(controls.switchMusic, 0) % 2 == 1) {
+    Switch(controls.settings.music, ApplyMusic, MUSIC_ON_TEXT, MUSIC_OFF_TEXT);
   }
-  if (controls.switchEffects > 0) {
-    controls.switchEffects = 0;
-    controls.settings.effects = !controls.settings.effects;
-    ApplyEffects();
-    Save();
-    Confirm(controls.settings.effects ? EFFECTS_ON_TEXT : EFFECTS_OFF_TEXT);
+  if (std::exchange(controls.switchEffects, 0) % 2 == 1) {
+    Switch(controls.settings.effects, ApplyEffects, EFFECTS_ON_TEXT, EFFECTS_OFF_TEXT);
   }
 }
 

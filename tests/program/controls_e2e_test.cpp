@@ -122,6 +122,14 @@ class Controls : public Program {
     ADD_FAILURE() << "the picture never stood still";
     return last;
   }
+  // Esc and Y leave the game (its score under no name: no hiscore), Esc quits.
+  void LeaveAndQuit() {
+    Key("Escape");
+    Key("y");
+    ASSERT_TRUE(WaitForTable(true, screen)) << "back on the title screen";
+    LastKey("Escape");
+    ASSERT_EQ(Exit(), 0);
+  }
   pid_t helper = 0;  // another X client of the test's (a window manager, a window to focus)
 };
 
@@ -187,11 +195,7 @@ TEST_F(Controls, FocusTakenByAnotherWindowPausesTheGameUntilP) {
   Pause(2200);
   EXPECT_NE(TimeBox(screen), stopped) << "P goes on";
   EXPECT_EQ(WhiteInMessageLine(screen), 0);
-  Key("Escape");
-  Key("y");
-  ASSERT_TRUE(WaitForTable(true, screen));
-  LastKey("Escape");
-  EXPECT_EQ(Exit(), 0);
+  LeaveAndQuit();
 }
 
 // Under a window manager, which can minimise: the game pauses, and the music
@@ -212,12 +216,8 @@ TEST_F(Controls, AMinimisedWindowPausesTheGameAndTheSound) {
   const auto back = TimeBox(screen);
   Pause(2200);
   EXPECT_EQ(TimeBox(screen), back) << "the clock stands";
-  Key("Escape");
-  Key("y");
-  ASSERT_TRUE(WaitForTable(true, screen));
   Pause(500);
-  LastKey("Escape");
-  ASSERT_EQ(Exit(), 0);
+  LeaveAndQuit();
 
   const Recording r = ReadRecording(wav, 22050);
   ASSERT_GT(r.loud.size(), 2u) << "the music played";
@@ -286,11 +286,7 @@ TEST_F(Controls, F2AndF3SilenceTheMusicAndTheEffectsAndTheChoiceIsKept) {
   Step(KeysTo(deal.a, "Return"));
   Step(KeysTo(deal.b, "Return"));
   Pause(2500);
-  Key("Escape");
-  Key("y");
-  ASSERT_TRUE(WaitForTable(true, screen));
-  LastKey("Escape");
-  ASSERT_EQ(Exit(), 0);
+  LeaveAndQuit();
   const Recording one = ReadRecording(first, 22050);
   ASSERT_FALSE(one.loud.empty()) << "the music played at first";
   EXPECT_LT(one.loud.back(), one.seconds - 3.0) << "silence from F2 on, the pair's bell included";
@@ -307,11 +303,7 @@ TEST_F(Controls, F2AndF3SilenceTheMusicAndTheEffectsAndTheChoiceIsKept) {
   Step(KeysTo(deal.a, "Return"));
   Step(KeysTo(deal.b, "Return"));
   Pause(1500);
-  Key("Escape");
-  Key("y");
-  ASSERT_TRUE(WaitForTable(true, screen));
-  LastKey("Escape");
-  ASSERT_EQ(Exit(), 0);
+  LeaveAndQuit();
   const Recording two = ReadRecording(second, 22050);
   ASSERT_FALSE(two.loud.empty()) << "the bell of the pair";
   EXPECT_GT(two.loud.front(), 1.5) << "no music at the start";
