@@ -53,6 +53,20 @@ std::vector<unsigned char> Crop(const TScreenShot& s, const ScreenMap& m, int x0
   return out;
 }
 
+// How much of the game's picture two screens show alike (each through its
+// own map), from every 8th pixel both ways; scaling blurs a little.
+double Likeness(const TScreenShot& a, const ScreenMap& ma, const TScreenShot& b, const ScreenMap& mb) {
+  int near = 0, samples = 0;
+  for (int y = 0; y < 768; y += 8) {
+    for (int x = 0; x < 1024; x += 8) {
+      ++samples;
+      const unsigned char* want = b.At(mb.X(x), mb.Y(y));
+      near += Near(a.At(ma.X(x), ma.Y(y)), want[0], want[1], want[2], 48);
+    }
+  }
+  return static_cast<double>(near) / samples;
+}
+
 // The side panel's time box, and the message line.
 std::vector<unsigned char> TimeBox(const ScreenMap& m) { return Crop(GrabScreen(), m, 750, 590, 920, 628); }
 int WhiteInMessageLine(const ScreenMap& m) {
@@ -236,15 +250,7 @@ TEST_F(Controls, F11AndAltReturnSwitchTheSamePictureBetweenFullScreenAndAWindow)
   ASSERT_TRUE(WaitForTable(true, kWindow)) << "the title in a window";
   const TScreenShot windowed = SettledScreen();
   // The window shows the picture unscaled; full screen showed it scaled.
-  int near = 0, samples = 0;
-  for (int y = 0; y < 768; y += 8) {
-    for (int x = 0; x < 1024; x += 8) {
-      ++samples;
-      near += Near(windowed.At(kWindow.X(x), kWindow.Y(y)), full.At(kFull.X(x) + 1, kFull.Y(y) + 1)[0],
-                   full.At(kFull.X(x) + 1, kFull.Y(y) + 1)[1], full.At(kFull.X(x) + 1, kFull.Y(y) + 1)[2], 48);
-    }
-  }
-  EXPECT_GT(near, samples * 9 / 10) << near << " of " << samples;
+  EXPECT_GT(Likeness(windowed, kWindow, full, kFull), 0.9);
 
   Key("F11");
   ASSERT_TRUE(WaitForTable(true, kFull));
@@ -253,6 +259,13 @@ TEST_F(Controls, F11AndAltReturnSwitchTheSamePictureBetweenFullScreenAndAWindow)
   Key("alt+Return");
   EXPECT_EQ(Crop(SettledScreen(), kWindow, 0, 0, 1023, 767), Crop(windowed, kWindow, 0, 0, 1023, 767))
       << "Alt+Return switched to the same window, and started no game";
+  // The window resized by hand: the picture scales into it, with bars.
+  ASSERT_TRUE(Xdo({"windowsize", "--sync", std::to_string(window), "800", "800"}));
+  const ScreenMap resized{800.0 / 1024, 128, 128 + 100};
+  EXPECT_TRUE(WaitForTable(true, resized)) << "the title scaled to 800 x 600";
+  const TScreenShot small = SettledScreen();
+  EXPECT_EQ(CountColour(small, 130, 130, 925, 225, 0, 0, 0, 0), 796 * 96) << "a black bar above";
+  EXPECT_GT(Likeness(small, resized, windowed, kWindow), 0.8);
   LastKey("Escape");
   EXPECT_EQ(Exit(), 0);
   EXPECT_NE(SettingsText().find("fullscreen = off"), std::string::npos) << SettingsText();
