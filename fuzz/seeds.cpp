@@ -1,8 +1,9 @@
 // Writes the hand-made seed corpora into OUT/<harness>/: small files of every
 // kind the program folder has no example of (TGA, BMP of each header size,
-// WAV, short and chained Ogg, PNG and JPEG variants, scores and settings files, text with
-// every line ending, small archives, http responses). Made with the test suite's own fixture
-// makers, so the seeds are the same bytes on every build.
+// WAV, short and chained Ogg, PNG and JPEG variants, scores, saved game and settings
+// files, text with every line ending, small archives, http responses). Made with the test
+// suite's own fixture makers, so the seeds are the same bytes on every build.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,6 +171,28 @@ void Texts() {
   Put("archive", "three.dat", "a 1 1b 1 2c 1 3");
 }
 
+// A saved game: the record's type name, the version, level, score, mistakes,
+// marks left, time left, numbers shown used and pair bonus count, the board,
+// then the marks (column and row bytes).
+std::string SavedGame(const std::array<int32_t, 7>& counts, const std::string& board,
+                      const std::string& marks) {
+  std::string bytes = Le32(16) + "QuilloryDemoGame" + Le32(1);
+  for (int32_t c : counts) bytes += Le32(c);
+  return bytes + board + Le32(static_cast<int32_t>(marks.size() / 2)) + marks;
+}
+
+void SavedGames() {
+  std::string dealt;
+  for (int i = 0; i < 64; ++i) dealt.push_back(static_cast<char>((i * 37 % 64) / 2 + 1));
+  Put("saved_game", "new.dat", SavedGame({1, 0, 0, 20, 1200, 0, 0}, dealt, ""));
+  std::string found = dealt;
+  for (char& c : found)
+    if (c == 5 || c == 9) c = 0;
+  Put("saved_game", "marked.dat",
+      SavedGame({1, 4200, 3, 16, 845, 1, 2}, found, std::string("\x07\x07\x00\x03\x04\x01", 6)));
+  Put("saved_game", "cleared.dat", SavedGame({1, 99000, 0, 12, 1, 0, 7}, std::string(64, '\0'), ""));
+}
+
 }  // namespace
 
 // http responses: the first byte picks the size of the pieces they arrive in.
@@ -192,6 +215,7 @@ int main(int argc, char** argv) {
   Pictures();
   Sounds();
   Texts();
+  SavedGames();
   Responses();
   return 0;
 }

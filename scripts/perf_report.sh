@@ -27,6 +27,13 @@ gf_ratio=$(line bench_game_frame '^ratio:' | num 'ratio: ([0-9.]+)')
 gf_ok=$(verdict "${gf_ratio:-?}" 1.10)
 gf_pixels=$(line bench_game_frame '^plain GL:' | num 'pixels ([a-z]+)')
 
+# The frame of a found pair and the save after it, against ordinary frames.
+gs=$(line bench_game_save '^pair and save:' | num ', ([0-9.]+) ms for the pair')
+go=$(line bench_game_save '^ordinary:' | num ' ([0-9.]+) ms for two frames')
+gw=$(line bench_game_save '^the write itself:' | num ': ([0-9.]+) ms')
+gs_ratio=$(line bench_game_save '^ratio:' | num 'ratio: ([0-9.]+)')
+gs_ok=$(verdict "${gs_ratio:-?}" 1.10)
+
 # The real game loop's frame intervals at 60 Hz.
 intervals=$(line bench_game_loop '^intervals:')
 loop_mean=$(echo "$intervals" | num 'mean ([0-9.]+) ms')
@@ -70,6 +77,7 @@ OpenAL-soft's null backend; optimised build (\`build/bench\`).
 |---|---|---|---|---|---|
 | Start-up, exec to the first title frame | ${su:-?} ms | sum of its floors ${floors:-?} ms | $su_ratio | ≤ 1.30 | $su_ok |
 | Game screen frame, every layer busy | ${gf:-?} ms | plain GL, same pixels (${gf_pixels:-?}) ${gl:-?} ms | ${gf_ratio:-?} | ≤ 1.10 | $gf_ok |
+| A pair found and the game saved: that frame and the next | ${gs:-?} ms (the write itself, ${gw:-?} ms, on the writer's thread) | two ordinary frames ${go:-?} ms | ${gs_ratio:-?} | ≤ 1.10 | $gs_ok |
 | Game loop at 60 Hz over 10 s | mean ${loop_mean:-?} ms, max ${loop_max:-?} ms, ${loop_over:-?} over 20 ms | 16.667 ms | | mean ± 0.1 ms, none over 20 ms | ${loop_ok:-no figure} |
 | \`LoadPixmap\`, JPEG 1024 × 768 | ${jpeg_ours:-?} ms | bare libjpeg ${jpeg_bare:-?} ms | ${jpeg_ratio:-?} | | |
 | \`LoadPixmap\`, PNG 600 × 600 RGBA | ${png_ours:-?} ms | bare libpng ${png_bare:-?} ms | ${png_ratio:-?} | | |

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -243,6 +245,24 @@ bool WriteWhole(int fd, const std::string& bytes) {
   return true;
 }
 
+// The process's umask, read without changing it: setting it to read it would
+// give a file another thread makes meanwhile the wrong mode.
+mode_t CurrentUmask() {
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n > 0) {
+      buf[n] = '\0';
+      if (const char* at = std::strstr(buf, "\nUmask:")) return static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8) & 0777);
+    }
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 bool SyncDescriptor(int fd) {
   while (fsync(fd) != 0) {
     if (errno != EINTR) return false;
@@ -307,9 +327,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
     return false;
   }
   // mkostemp makes the file private; it gets the mode any new file of the user would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteWhole(fd, bytes) && SyncDescriptor(fd);
+  bool ok = fchmod(fd, 0666 & ~CurrentUmask()) == 0 && WriteWhole(fd, bytes) && SyncDescriptor(fd);
   int err = errno;
   // Linux lets go of the descriptor even when close is interrupted, and the bytes are synced.
   if (close(fd) != 0 && ok && errno != EINTR) {

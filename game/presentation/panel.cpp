@@ -14,7 +14,8 @@ void PanelLine(const std::u16string& text, int y) {
   DrawString(text, static_cast<float>(PanelTextX(text)), static_cast<float>(y));
 }
 
-// "20:00", "1:05", "0:05".
+}  // namespace
+
 std::u16string ClockText(int seconds) {
   const int minutes = seconds / 60;
   const int rest = seconds - minutes * 60;
@@ -22,8 +23,6 @@ std::u16string ClockText(int seconds) {
   if (rest < 10) text += u"0";
   return text + DecimalText(rest);
 }
-
-}  // namespace
 
 int PanelTextX(const std::u16string& text) { return PANEL_LEFT + (PANEL_WIDTH - StringWidth(text)) / 2; }
 

@@ -61,3 +61,5 @@ void DrawShowNumbers();
 
 // Plain decimal text of a number ("-" in front of a negative one).
 std::u16string DecimalText(int value);
+// Seconds as the panel shows the time left: "20:00", "1:05", "0:05".
+std::u16string ClockText(int seconds);

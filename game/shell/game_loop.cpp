@@ -8,6 +8,7 @@
 #include "game/controls/controls.h"
 #include "game/presentation/presentation.h"
 #include "game/rules/rules.h"
+#include "game/shell/game_keeper.h"
 
 namespace {
 
@@ -49,6 +50,12 @@ void FreezeChanged() {
 
 bool Leave() {
   game.finalScore = game.score;
+  // Closed, the game waits for the next start; left or lost, it is over.
+  if (game.closeRequested == 1) {
+    KeepGameAtClose();
+  } else {
+    ForgetGame();
+  }
   return false;
 }
 
@@ -109,6 +116,12 @@ void EnterGame() {
   if (!game.ballList.IsEmpty()) Myball::DestroyEach();
   BeginGame();
   loop = LoopState{};
+  // A kept game comes back paused, as P would have left it.
+  if (WaitingGame()) {
+    RestoreGame(*WaitingGame());
+    TogglePause();
+  }
+  StartKeeping();
 }
 
 bool GameFrame() {
@@ -140,6 +153,8 @@ bool GameFrame() {
 
   if (game.quitConfirm == 0 && game.gameOver == 0) DrawPlayLayers();
 
+  // What the last frame's rules and this frame's pause did is kept.
+  KeepGameFrame();
   if (game.gameOver != 0) return true;
 
   if (game.quitConfirm == 1) {

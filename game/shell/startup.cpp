@@ -11,6 +11,7 @@
 #include "game/controls/controls.h"
 #include "game/shell/archive.h"
 #include "game/shell/assets.h"
+#include "game/shell/game_keeper.h"
 #include "game/shell/game_state.h"
 #include "game/shell/hiscores.h"
 #include "game/shell/title_loop.h"
@@ -97,12 +98,14 @@ int StartUp(const TStartOptions& options) {
   if (!failed.empty()) return Fatal(u"A picture or font of the game could not be loaded: " + Utf8ToText(failed));
 
   LoadHiscores();
+  StartGameKeeping();
   ReadInstructions("data\\instructions.txt");
   SetChannelLevel(game.musicChannel, 1.0f);
   StartControls();  // starts the music, unless the player switched it off
   SeedRandom(options.seed ? *options.seed : ClockMillis());
 
   TitleLoop();
+  FinishSaving();
   StopControls();
   EndDisplay();
   return 0;

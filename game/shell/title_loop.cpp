@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/system/files.h"
 #include "game/presentation/presentation.h"
+#include "game/shell/game_keeper.h"
 #include "game/shell/game_loop.h"
 #include "game/shell/game_state.h"
 #include "game/shell/hiscores.h"
@@ -24,6 +25,7 @@ constexpr int TABLE_SCORE_X = 588;
 constexpr int TABLE_TOP = 180;
 constexpr int ROW_HEIGHT = 30;
 constexpr int MENU_ENTRIES = 4;
+constexpr int SAVED_GAME_LINE_TOP = 640;
 
 struct Underline {
   int x0, y, x1;
@@ -144,6 +146,11 @@ bool HandleReturn() {
 
 const TTitleState& TitleState() { return title; }
 
+std::u16string SavedGameLine(const TSavedGame& saved) {
+  return u"Your game waits: " + DecimalText(saved.score) + u" points, " + ClockText(saved.timeLeft) +
+         u" left. Return goes on with it.";
+}
+
 void InsertHiscore() {
   const int s = game.finalScore;
   auto& scores = game.hiscoreScores;
@@ -234,6 +241,10 @@ bool TitleFrame() {
     DrawCentred(u"Press Return to Begin", 700);
     SetColor(80, 120, 255);
     DrawCentred(RIGHTS_NOTICE, 730);
+    if (const auto& waiting = WaitingGame()) {
+      SetColor(240, 170, 90);
+      DrawCentred(SavedGameLine(*waiting), SAVED_GAME_LINE_TOP);
+    }
   }
   if (game.enteringName == 1) EnterName();
   return true;

@@ -19,6 +19,10 @@ bool TitleFrame();
 // entry, or leaves the table as it is.
 void InsertHiscore();
 
+// The line that tells of a kept game waiting to be resumed.
+struct TSavedGame;
+std::u16string SavedGameLine(const TSavedGame& saved);
+
 // The page menu entry 2 opens, and the rights notice at the bottom.
 extern const char* const MAKER_PAGE;
 extern const char16_t* const RIGHTS_NOTICE;

@@ -44,35 +44,6 @@ std::vector<std::string> KeysTo(MySquare s, const std::string& last) {
   return keys;
 }
 
-// The pixels of a part of the game's picture, read through a screen map.
-std::vector<unsigned char> Crop(const TScreenShot& s, const ScreenMap& m, int x0, int y0, int x1, int y1) {
-  std::vector<unsigned char> out;
-  for (int y = m.Y(y0); y <= m.Y(y1); ++y) {
-    for (int x = m.X(x0); x <= m.X(x1); ++x) out.insert(out.end(), s.At(x, y), s.At(x, y) + 3);
-  }
-  return out;
-}
-
-// How much of the game's picture two screens show alike (each through its
-// own map), from every 8th pixel both ways; scaling blurs a little.
-double Likeness(const TScreenShot& a, const ScreenMap& ma, const TScreenShot& b, const ScreenMap& mb) {
-  int near = 0, samples = 0;
-  for (int y = 0; y < 768; y += 8) {
-    for (int x = 0; x < 1024; x += 8) {
-      ++samples;
-      const unsigned char* want = b.At(mb.X(x), mb.Y(y));
-      near += Near(a.At(ma.X(x), ma.Y(y)), want[0], want[1], want[2], 48);
-    }
-  }
-  return static_cast<double>(near) / samples;
-}
-
-// The side panel's time box, and the message line.
-std::vector<unsigned char> TimeBox(const ScreenMap& m) { return Crop(GrabScreen(), m, 750, 590, 920, 628); }
-int WhiteInMessageLine(const ScreenMap& m) {
-  return CountColour(GrabScreen(), m.X(100), m.Y(680), m.X(590), m.Y(720), 255, 255, 255, 30);
-}
-
 // A recording of the wave backend: 16-bit mono samples after the data chunk's
 // header (read once the device has closed), as seconds at which it is loud.
 struct Recording {

@@ -85,6 +85,35 @@ inline bool WaitForTable(bool shown = true, const ScreenMap& m = {}) {
   return WaitForColour(m.X(380), m.Y(180), m.X(700), m.Y(420), 180, 80, 220, shown);
 }
 
+// The pixels of a part of the game's picture, read through a screen map.
+inline std::vector<unsigned char> Crop(const TScreenShot& s, const ScreenMap& m, int x0, int y0, int x1, int y1) {
+  std::vector<unsigned char> out;
+  for (int y = m.Y(y0); y <= m.Y(y1); ++y) {
+    for (int x = m.X(x0); x <= m.X(x1); ++x) out.insert(out.end(), s.At(x, y), s.At(x, y) + 3);
+  }
+  return out;
+}
+
+// How much of the game's picture two screens show alike (each through its
+// own map), from every 8th pixel both ways; scaling blurs a little.
+inline double Likeness(const TScreenShot& a, const ScreenMap& ma, const TScreenShot& b, const ScreenMap& mb) {
+  int near = 0, samples = 0;
+  for (int y = 0; y < 768; y += 8) {
+    for (int x = 0; x < 1024; x += 8) {
+      ++samples;
+      const unsigned char* want = b.At(mb.X(x), mb.Y(y));
+      near += Near(a.At(ma.X(x), ma.Y(y)), want[0], want[1], want[2], 48);
+    }
+  }
+  return static_cast<double>(near) / samples;
+}
+
+// The side panel's time box, and the message line.
+inline std::vector<unsigned char> TimeBox(const ScreenMap& m) { return Crop(GrabScreen(), m, 750, 590, 920, 628); }
+inline int WhiteInMessageLine(const ScreenMap& m) {
+  return CountColour(GrabScreen(), m.X(100), m.Y(680), m.X(590), m.Y(720), 255, 255, 255, 30);
+}
+
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,23 +176,25 @@ class Program : public ::testing::Test {
   unsigned long window = 0;
 };
 
-// The board the program deals from a seed, and a pair on it away from the
+// The board the program deals from a seed, and pairs on it away from the
 // bonus that comes up on the game's first frame.
-inline std::pair<MySquare, MySquare> PairFor(int seed) {
+inline std::vector<std::pair<MySquare, MySquare>> PairsFor(int seed, int count) {
   SeedRandom(seed);
   ResetGameState();
   game.level = 1;
   BeginGame();
   SpawnBonus();
   const MySquare bonus = game.bonusKind != 0 ? BonusSquare(game.bonusKind) : MySquare{-1, -1};
-  for (int n = 1; n <= 32; ++n) {
+  std::vector<std::pair<MySquare, MySquare>> pairs;
+  for (int n = 1; n <= 32 && static_cast<int>(pairs.size()) < count; ++n) {
     std::vector<MySquare> at;
     for (int i = 0; i < BOARD_SQUARES; ++i)
       if (BoardAt(i % 8, i / 8) == n) at.push_back({i % 8, i / 8});
-    if (at.size() == 2 && !(at[0] == bonus) && !(at[1] == bonus)) return {at[0], at[1]};
+    if (at.size() == 2 && !(at[0] == bonus) && !(at[1] == bonus)) pairs.emplace_back(at[0], at[1]);
   }
-  return {};
+  return pairs;
 }
+inline std::pair<MySquare, MySquare> PairFor(int seed) { return PairsFor(seed, 1).at(0); }
 
 inline std::vector<std::string> ClickOn(MySquare s) {
   return {"mousemove", std::to_string(45 + 75 * s.x + 37), std::to_string(36 + 75 * s.y + 37), "click", "1"};

@@ -27,7 +27,9 @@ const char* const USAGE =
     "number once per level, P pauses (so does leaving the window), Esc asks to quit.\n"
     "At any time: F11 or Alt+Return switches between full screen and a window,\n"
     "F2 turns the music off and on, F3 the sound effects. These three choices are\n"
-    "kept in $XDG_CONFIG_HOME/Velmarch/Quillory demo/settings.ini.\n";
+    "kept in $XDG_CONFIG_HOME/Velmarch/Quillory demo/settings.ini.\n"
+    "A game in progress is kept when the program ends; Return on the title screen\n"
+    "resumes it at the next start.\n";
 
 bool ParseSeed(const char* text, int& seed) {
   if (!text || !*text) return false;
