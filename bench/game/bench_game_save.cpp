@@ -36,15 +36,8 @@ constexpr int kRounds = 7;
 constexpr int kPairsPerRound = 4;
 constexpr double kLimit = 1.10;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::pair<MySquare, MySquare> PairOf(int n) {
-  std::vector<MySquare> found;
-  for (int y = 0; y < BOARD_SIZE; ++y)
-    for (int x = 0; x < BOARD_SIZE; ++x)
-      if (BoardAt(x, y) == n) found.push_back({x, y});
-  return {found.at(0), found.at(1)};
-}
+using bench::Ms;
+using bench::PairOf;
 
 // One frame as the loop runs it; the bonuses stay away.
 bool Frame(TManualClock& clock) {

@@ -44,6 +44,14 @@ bool LoadGame(const char* who) {
   return false;
 }
 
+std::pair<MySquare, MySquare> PairOf(int n) {
+  std::vector<MySquare> found;
+  for (int y = 0; y < BOARD_SIZE; ++y)
+    for (int x = 0; x < BOARD_SIZE; ++x)
+      if (BoardAt(x, y) == n) found.push_back({x, y});
+  return {found.at(0), found.at(1)};
+}
+
 void MovePointer(int x, int y) { Inject(platform::kMouseMove, 0, x, y); }
 
 void ClickAt(int x, int y, int button) {

@@ -3,8 +3,12 @@
 // every picture the game state record holds.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "game/rules/rules.h"
 
 class TImage;
 
@@ -23,6 +27,13 @@ bool LoadGame(const char* who);
 void MovePointer(int x, int y);
 void ClickAt(int x, int y, int button = 1);
 void PressKey(int key);
+// The two squares of number n on the board.
+std::pair<MySquare, MySquare> PairOf(int n);
+// Milliseconds of a steady-clock duration.
+inline double Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
 // Screen pixel in the middle of a board square.
 int SquareCentreX(int col);
 int SquareCentreY(int row);

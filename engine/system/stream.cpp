@@ -408,3 +408,25 @@ std::u16string ReadLine(const std::shared_ptr<TStream>& stream) {
 int WriteLine(const std::shared_ptr<TStream>& stream, const std::u16string& text) {
   return stream ? stream->WriteLine(text) : 0;
 }
+
+std::string ReadUpTo(TIO& stream, int64_t limit) {
+  std::string bytes;
+  if (limit <= 0) return bytes;
+  // Sized by what the stream says is left, within the limit; grown in steps
+  // where it cannot say.
+  const int64_t pos = stream.Pos(), size = stream.Size();
+  const int64_t left = pos >= 0 && size >= pos ? size - pos : 0;
+  bytes.resize(static_cast<size_t>(std::min(limit, std::max<int64_t>(left, 4096))));
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) {
+      if (static_cast<int64_t>(used) >= limit) break;
+      bytes.resize(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(used) * 2)));
+    }
+    const int64_t n = stream.Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  bytes.resize(used);
+  return bytes;
+}

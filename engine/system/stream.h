@@ -207,6 +207,11 @@ std::shared_ptr<TStream> OpenUrlStream(const TUrl& url, bool readable, bool writ
 std::shared_ptr<TStream> OpenReader(const TUrl& url);
 std::shared_ptr<TStream> OpenWriter(const TUrl& url);
 
+// Up to limit bytes from the stream's current position, fewer at its end or
+// at a read error; never holds more than limit bytes, whatever the stream
+// says its size is (for files that are untrusted and may be huge).
+std::string ReadUpTo(TIO& stream, int64_t limit);
+
 // Forwarders; a nullptr stream is empty: Eof 1, ReadLine "", WriteLine 0,
 // ReadInt / WriteInt raise.
 int Eof(const std::shared_ptr<TStream>& stream);

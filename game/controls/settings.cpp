@@ -120,15 +120,11 @@ std::string ReadSettingsFile(const std::string& path, TSettings& settings) {
     return std::string("cannot be opened (") + std::strerror(err) + ")";
   }
   const int64_t size = file->Size();
-  std::string bytes(static_cast<size_t>(std::clamp<int64_t>(size, 0, kMaxSettingsBytes)), '\0');
-  size_t used = 0;
-  while (used < bytes.size()) {
-    const int64_t n = file->Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-  }
+  const std::string bytes = ReadUpTo(*file, kMaxSettingsBytes);
   file->Close();
-  if (used < bytes.size()) return "cannot be read whole";
+  if (static_cast<int64_t>(bytes.size()) < std::clamp<int64_t>(size, 0, kMaxSettingsBytes)) {
+    return "cannot be read whole";
+  }
   if (size > kMaxSettingsBytes) {
     // The last line read may be cut short, and a cut value can read as another
     // ("off" of "offset"): only the whole lines count.

@@ -102,28 +102,27 @@ void Write(const TSavedGame& saved) {
 
 }  // namespace
 
+// The counts a kept game holds, each beside its field of the live game.
+constexpr std::pair<int TSavedGame::*, int GameState::*> kCounts[] = {
+    {&TSavedGame::level, &GameState::level},
+    {&TSavedGame::score, &GameState::score},
+    {&TSavedGame::mistakes, &GameState::mistakes},
+    {&TSavedGame::marksLeft, &GameState::marksLeft},
+    {&TSavedGame::timeLeft, &GameState::timeLeft},
+    {&TSavedGame::numbersShownUsed, &GameState::numbersShownUsed},
+    {&TSavedGame::pairBonusCount, &GameState::pairBonusCount},
+};
+
 TSavedGame CaptureGame() {
   TSavedGame saved;
-  saved.level = game.level;
-  saved.score = game.score;
-  saved.mistakes = game.mistakes;
-  saved.marksLeft = game.marksLeft;
-  saved.timeLeft = game.timeLeft;
-  saved.numbersShownUsed = game.numbersShownUsed;
-  saved.pairBonusCount = game.pairBonusCount;
+  for (const auto& [kept, live] : kCounts) saved.*kept = game.*live;
   saved.board = game.board;
   for (const auto& m : game.marksList) saved.marks.emplace_back(m->x, m->y);
   return saved;
 }
 
 void RestoreGame(const TSavedGame& saved) {
-  game.level = saved.level;
-  game.score = saved.score;
-  game.mistakes = saved.mistakes;
-  game.marksLeft = saved.marksLeft;
-  game.timeLeft = saved.timeLeft;
-  game.numbersShownUsed = saved.numbersShownUsed;
-  game.pairBonusCount = saved.pairBonusCount;
+  for (const auto& [kept, live] : kCounts) game.*live = saved.*kept;
   game.board = saved.board;
   // The hidden squares as play leaves them: every square in board order,
   // less the found pairs and the marked squares.

@@ -23,18 +23,6 @@ namespace {
 // reading only that much keeps a huge file from being taken in whole.
 constexpr int64_t kMaxScoresBytes = 1 << 20;
 
-std::string ReadPrefix(TStream& file, int64_t limit) {
-  std::string bytes(static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, limit)), '\0');
-  size_t used = 0;
-  while (used < bytes.size()) {
-    const int64_t n = file.Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 std::string EncodeTable() {
   std::string bytes;
   for (int i = 0; i < HISCORE_PLACES; ++i) {
@@ -102,7 +90,7 @@ void LoadHiscores() {
     RestoreDefaultHiscores();
     return;
   }
-  TMemoryStream in(ReadPrefix(*file, kMaxScoresBytes));
+  TMemoryStream in(ReadUpTo(*file, kMaxScoresBytes));
   file->Close();
 
   std::array<std::u16string, HISCORE_PLACES> names;

@@ -121,19 +121,6 @@ std::optional<TSavedGame> Refused(std::string* problem, std::string text) {
   return std::nullopt;
 }
 
-// Up to limit bytes from the stream's current position.
-std::string ReadPrefix(TStream& file, int64_t limit) {
-  std::string bytes(static_cast<size_t>(limit), '\0');
-  size_t used = 0;
-  while (used < bytes.size()) {
-    const int64_t n = file.Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used));
-    if (n <= 0) break;
-    used += static_cast<size_t>(n);
-  }
-  bytes.resize(used);
-  return bytes;
-}
-
 // Renames from to to unless something is at to already; false with errno set.
 bool RenameToFreeName(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -205,7 +192,7 @@ std::optional<TSavedGame> Load() {
   }
   const int64_t size = file->Size();
   // One byte past the cap at most, whatever size the file had or comes to have.
-  const std::string bytes = size > kMaxFileBytes ? std::string() : ReadPrefix(*file, kMaxFileBytes + 1);
+  const std::string bytes = size > kMaxFileBytes ? std::string() : ReadUpTo(*file, kMaxFileBytes + 1);
   file->Close();
   if (size > kMaxFileBytes || static_cast<int64_t>(bytes.size()) > kMaxFileBytes) {
     const std::string amount =

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,40 @@ TEST(StreamLines, WriteLineKeepsLowEightBitsAndEndsWithCrLf) {
   EXPECT_EQ(s.ReadLine(), u"\u00E9");
   EXPECT_EQ(s.ReadLine(), u"AB");
   EXPECT_TRUE(s.Eof());
+}
+
+// A stream that cannot tell its size or position, as a pipe or a socket,
+// and hands out at most 700 bytes a read.
+class TSizelessStream : public TIO {
+ public:
+  explicit TSizelessStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  int64_t Size() override { return 0; }
+  int64_t Read(void* buffer, int64_t count) override {
+    const size_t n = std::min<size_t>({static_cast<size_t>(count), bytes_.size() - at_, 700});
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return static_cast<int64_t>(n);
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+TEST(StreamPrefix, ReadUpToStopsAtTheLimitOrTheEndWhateverTheSizeSays) {
+  const std::string bytes(10000, 'q');
+  for (int64_t limit : {0, 1, 4096, 9999, 10000, 1 << 20}) {
+    SCOPED_TRACE(limit);
+    const size_t want = static_cast<size_t>(std::min<int64_t>(limit, 10000));
+    TMemoryStream sized(bytes);
+    sized.Seek(0);
+    EXPECT_EQ(ReadUpTo(sized, limit), bytes.substr(0, want));
+    TSizelessStream sizeless(bytes);
+    EXPECT_EQ(ReadUpTo(sizeless, limit), bytes.substr(0, want));
+  }
+  TMemoryStream from(bytes);
+  from.Seek(9000);
+  EXPECT_EQ(ReadUpTo(from, 5000).size(), 1000u) << "from the current position";
 }
 
 TEST(StreamNumbers, LittleEndianRoundTrip) {
