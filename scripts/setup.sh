@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev libx11-dev libxdamage-dev libgl-dev libgl1-mesa-dri
-  libopenal-dev libvorbis-dev libogg-dev
+  libopenal-dev libvorbis-dev libogg-dev libsamplerate0-dev
   libpng-dev libjpeg-dev libfreetype-dev zlib1g-dev libcairo2-dev
   libgtest-dev googletest libbenchmark-dev valgrind
   xvfb xauth xdotool x11-utils xdg-utils xfonts-base openbox

@@ -1,5 +1,7 @@
 // Ogg Vorbis files, decoded by libvorbisfile through callbacks over a TStream
-// into 16-bit signed little-endian samples, mono or stereo.
+// into 16-bit signed little-endian samples, mono or stereo. The links of a
+// chained file take the first link's channels and rate (libsamplerate).
+#include <samplerate.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -123,6 +125,23 @@ void Put16(uint8_t* p, int16_t v) {
   p[1] = static_cast<uint8_t>(u >> 8);
 }
 
+struct ResamplerFree {
+  void operator()(SRC_STATE* s) const { src_delete(s); }
+};
+using Resampler = std::unique_ptr<SRC_STATE, ResamplerFree>;
+
+// A link's frames at the sample's rate, rounded up; -1 past limit.
+int64_t FramesAtRate(int64_t frames, long from, long to, int64_t limit) {
+  if (from == to) return frames <= limit ? frames : -1;
+  const int64_t whole = frames / from, rest = frames % from;
+  if (whole > limit / to) return -1;
+  const int64_t out = whole * to + (rest * to + from - 1) / from;
+  return out <= limit ? out : -1;
+}
+
+// Frames decoded or resampled at a time.
+constexpr int kChunkFrames = 4096;
+
 }  // namespace
 
 std::shared_ptr<TAudioSample> TAudioSampleLoaderOGG::LoadAudioSample(TStream& stream) {
@@ -139,13 +158,35 @@ std::shared_ptr<TAudioSample> TAudioSampleLoaderOGG::LoadAudioSample(TStream& st
   if (ov_open_callbacks(&src, &dec.file, nullptr, 0, callbacks) != 0) return fail();
   dec.open = true;
   const vorbis_info* info = ov_info(&dec.file, 0);  // the first link sets the format
-  const ogg_int64_t frames = ov_pcm_total(&dec.file, -1);
-  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000 || frames <= 0)
-    return fail();
+  if (!info || info->channels < 1 || info->rate < 1 || info->rate > 1000000) return fail();
+  const long rate = info->rate;
   const int outChannels = info->channels == 1 ? 1 : 2;
   const int format = outChannels == 1 ? SF_MONO16LE : SF_STEREO16LE;
   const int bpf = BytesPerFrame(format);
-  if (frames > AUDIO_SAMPLE_MAX_BYTES / bpf) return nullptr;
+
+  // Every link counts at the sample's rate. Mixing is needed when a link has
+  // other than the output's channels (more than two, or a chained file whose
+  // links differ); a link of another rate is resampled, or the whole file
+  // refused: never kept at the wrong speed.
+  const int64_t maxFrames = AUDIO_SAMPLE_MAX_BYTES / bpf;
+  const int links = static_cast<int>(ov_streams(&dec.file));
+  int64_t frames = 0;
+  bool mix = info->channels > 2, resample = false;
+  for (int i = 0; i < links; ++i) {
+    const vorbis_info* li = ov_info(&dec.file, i);
+    const ogg_int64_t n = ov_pcm_total(&dec.file, i);
+    if (!li || li->channels < 1 || li->rate < 1 || n < 0) return fail();
+    mix = mix || li->channels != info->channels;
+    if (li->rate != rate) {
+      const double ratio = static_cast<double>(rate) / static_cast<double>(li->rate);
+      if (!src_is_valid_ratio(ratio)) return nullptr;
+      resample = true;
+    }
+    const int64_t atRate = FramesAtRate(n, li->rate, rate, maxFrames - frames);
+    if (atRate < 0) return nullptr;
+    frames += atRate;
+  }
+  if (frames <= 0) return fail();
   const auto want = static_cast<size_t>(frames * bpf);
 
   // The frame count comes from the file's last page and may lie: start from
@@ -156,69 +197,116 @@ std::shared_ptr<TAudioSample> TAudioSampleLoaderOGG::LoadAudioSample(TStream& st
   TSampleBuffer pcm = AllocSampleBuffer(room);
   if (!pcm) return nullptr;
   size_t filled = 0;
+  auto grow = [&]() -> bool {
+    const size_t bigger = std::min(want, room * 2);
+    TSampleBuffer grown = AllocSampleBuffer(bigger);
+    if (!grown) return false;
+    std::memcpy(grown.get(), pcm.get(), filled);
+    pcm = std::move(grown);
+    room = bigger;
+    return true;
+  };
 
-  // Mixing is needed when a link has other than the output's channels (more
-  // than two, or a chained file whose links differ).
-  bool mix = info->channels > 2;
-  const int links = static_cast<int>(ov_streams(&dec.file));
-  for (int i = 0; i < links && !mix; ++i) {
-    const vorbis_info* li = ov_info(&dec.file, i);
-    mix = !li || li->channels != info->channels;
-  }
   // Opening a chained file can leave the decoder at a later link. A byte seek
   // back to the start: a sample seek there leaves libvorbisfile 1.3.7's page
   // state broken for some damaged chains, and the next read crashes in libogg.
   if (links > 1 && ov_raw_seek(&dec.file, 0) != 0) return fail();
-  std::vector<float> wl, wr;
-  int weightsFor = 0;
 
-  while (filled < want) {
-    if (filled == room) {
-      const size_t bigger = std::min(want, room * 2);
-      TSampleBuffer grown = AllocSampleBuffer(bigger);
-      if (!grown) return nullptr;
-      std::memcpy(grown.get(), pcm.get(), filled);
-      pcm = std::move(grown);
-      room = bigger;
-    }
-    const size_t free = room - filled;
-    int link = 0;
-    if (!mix) {
-      const int ask = static_cast<int>(std::min<size_t>(free, 1 << 16));
+  if (!mix && !resample) {
+    while (filled < want) {
+      if (filled == room && !grow()) return nullptr;
+      const int ask = static_cast<int>(std::min<size_t>(room - filled, 1 << 16));
+      int link = 0;
       const long got = ov_read(&dec.file, reinterpret_cast<char*>(pcm.get() + filled), ask,
                                0, 2, 1, &link);
       if (got < 0) return fail();  // a decoding error
       if (got == 0) break;          // the data ended before its stated length
       filled += static_cast<size_t>(got);
-      continue;
     }
-    float** channelsPcm = nullptr;
-    const int maxFrames = static_cast<int>(std::min<size_t>(free / bpf, 4096));
-    const long got = ov_read_float(&dec.file, &channelsPcm, maxFrames, &link);
-    if (got < 0) return fail();
-    if (got == 0) break;
-    const vorbis_info* li = ov_info(&dec.file, link);
-    if (!li || li->channels < 1) return nullptr;
-    if (weightsFor != li->channels) {
-      StereoWeights(li->channels, wl, wr);
-      weightsFor = li->channels;
-    }
-    uint8_t* out = pcm.get() + filled;
-    for (long f = 0; f < got; ++f) {
-      float l = 0, r = 0;
-      for (int c = 0; c < li->channels; ++c) {
-        l += wl[static_cast<size_t>(c)] * channelsPcm[c][f];
-        r += wr[static_cast<size_t>(c)] * channelsPcm[c][f];
+  } else {
+    // Frames in the output's channels into the sample, as far as it reaches.
+    auto store = [&](const float* in, long n) -> bool {
+      for (long f = 0; f < n && filled < want; ++f, in += outChannels) {
+        if (filled == room && !grow()) return false;
+        uint8_t* out = pcm.get() + filled;
+        Put16(out, ToPcm16(in[0]));
+        if (outChannels == 2) Put16(out + 2, ToPcm16(in[1]));
+        filled += static_cast<size_t>(bpf);
       }
-      if (outChannels == 1) {
-        Put16(out, ToPcm16((l + r) * 0.5f));
-      } else {
-        Put16(out, ToPcm16(l));
-        Put16(out + 2, ToPcm16(r));
+      return true;
+    };
+    Resampler resampler;  // for the link being read, when its rate differs
+    double ratio = 1;
+    std::vector<float> resampled(static_cast<size_t>(kChunkFrames * outChannels));
+    // Frames of the link through its resampler; with end set, also what the
+    // resampler still holds of the link.
+    auto resampleInto = [&](const float* in, long n, bool end) -> bool {
+      SRC_DATA d{};
+      d.src_ratio = ratio;
+      d.end_of_input = end ? 1 : 0;
+      for (;;) {
+        d.data_in = in;
+        d.input_frames = n;
+        d.data_out = resampled.data();
+        d.output_frames = kChunkFrames;
+        if (src_process(resampler.get(), &d) != 0) return false;
+        if (!store(resampled.data(), d.output_frames_gen)) return false;
+        in += d.input_frames_used * outChannels;
+        n -= d.input_frames_used;
+        if (filled >= want) return true;
+        if (d.input_frames_used == 0 && d.output_frames_gen == 0) return n == 0;
       }
-      out += bpf;
+    };
+    static const float kNoInput[2] = {};
+    auto endLink = [&]() -> bool {
+      const bool ok = !resampler || resampleInto(kNoInput, 0, true);
+      resampler.reset();
+      return ok;
+    };
+
+    std::vector<float> wl, wr, mixed(static_cast<size_t>(kChunkFrames * outChannels));
+    int current = -1;
+    const vorbis_info* li = nullptr;
+    while (filled < want) {
+      float** channelsPcm = nullptr;
+      int link = 0;
+      const long got = ov_read_float(&dec.file, &channelsPcm, kChunkFrames, &link);
+      if (got < 0) return fail();
+      if (got == 0) break;
+      if (got > kChunkFrames) return nullptr;
+      if (link != current) {
+        if (!endLink()) return nullptr;
+        current = link;
+        li = ov_info(&dec.file, link);
+        if (!li || li->channels < 1 || li->rate < 1) return nullptr;
+        StereoWeights(li->channels, wl, wr);
+        if (li->rate != rate) {
+          ratio = static_cast<double>(rate) / static_cast<double>(li->rate);
+          // Medium quality: 90 % of the band in a third of the best
+          // converter's time, which start-up waits for.
+          int error = 0;
+          if (src_is_valid_ratio(ratio))
+            resampler.reset(src_new(SRC_SINC_MEDIUM_QUALITY, outChannels, &error));
+          if (!resampler) return nullptr;
+        }
+      }
+      for (long f = 0; f < got; ++f) {
+        float l = 0, r = 0;
+        for (int c = 0; c < li->channels; ++c) {
+          l += wl[static_cast<size_t>(c)] * channelsPcm[c][f];
+          r += wr[static_cast<size_t>(c)] * channelsPcm[c][f];
+        }
+        float* out = mixed.data() + f * outChannels;
+        if (outChannels == 1) {
+          out[0] = (l + r) * 0.5f;
+        } else {
+          out[0] = l, out[1] = r;
+        }
+      }
+      const bool stored = resampler ? resampleInto(mixed.data(), got, false) : store(mixed.data(), got);
+      if (!stored) return nullptr;
     }
-    filled += static_cast<size_t>(got) * bpf;
+    if (!endLink()) return nullptr;
   }
   if (src.error || filled < static_cast<size_t>(bpf)) return fail();
   if (filled < room / 2) {
@@ -228,5 +316,5 @@ std::shared_ptr<TAudioSample> TAudioSampleLoaderOGG::LoadAudioSample(TStream& st
     std::memcpy(exact.get(), pcm.get(), filled);
     pcm = std::move(exact);
   }
-  return TAudioSample::Adopt(std::move(pcm), filled, static_cast<int>(info->rate), format);
+  return TAudioSample::Adopt(std::move(pcm), filled, static_cast<int>(rate), format);
 }

@@ -1,13 +1,14 @@
 // BMP: uncompressed bitmaps of 1, 4, 8 (palette), 24 and 32 bits, stored
-// bottom-up. The information header is the OS/2 1.x core header (12 bytes:
-// 16-bit sizes, three-byte palette entries), the OS/2 2.x one (16 to 64
-// bytes, whose leading fields are the Windows ones; fields it leaves out
-// are 0) or a Windows one (40, 52, 56, 108, 124 bytes); a header of any
-// other size is refused, since where its palette starts is unknown.
-// Top-down (negative height) and compressed files are not read; the
-// pixel-data offset of the file header is honoured, and every palette index
-// is checked against the palette.
+// bottom-up, or top-down when the height is negative. The information header
+// is the OS/2 1.x core header (12 bytes: 16-bit sizes, three-byte palette
+// entries), the OS/2 2.x one (16 to 64 bytes, whose leading fields are the
+// Windows ones; fields it leaves out are 0) or a Windows one (40, 52, 56,
+// 108, 124 bytes); a header of any other size is refused, since where its
+// palette starts is unknown. Compressed files are not read (run-length ones
+// cannot be top-down anyway); the pixel-data offset of the file header is
+// honoured, and every palette index is checked against the palette.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/graphics/pixmap.h"
@@ -57,8 +58,12 @@ std::shared_ptr<TPixmap> TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStr
     // The rest of a longer header (colour masks, colour space) comes before the palette.
     if (infoSize > kInfoHeader && !in.Skip(infoSize - kInfoHeader)) return nullptr;
   }
-  if (compression != 0 || width < 1 || height < 1) return nullptr;
+  if (compression != 0 || width < 1) return nullptr;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+  // A negative height stores the top row first; INT_MIN has no positive twin.
+  const bool topDown = height < 0;
+  if (height == 0 || height == INT32_MIN) return nullptr;
+  if (topDown) height = -height;
 
   const int format = bits == 32 ? PIXFMT_BGRA8888 : PIXFMT_BGR888;
   if (!PixmapSizeAllowed(static_cast<size_t>(width), static_cast<size_t>(height), format))
@@ -85,16 +90,19 @@ std::shared_ptr<TPixmap> TPixmapLoaderBMP::LoadPixmap(const std::shared_ptr<TStr
   const uint64_t headerEnd = 14 + uint64_t{infoSize} + uint64_t{paletteSize} * entryBytes;
   if (dataOffset < headerEnd || !in.Skip(dataOffset - headerEnd)) return nullptr;
 
-  const size_t rowBytes = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
+  // In 64 bits whatever size_t is; the allowed sides keep it far from overflow.
+  const uint64_t rowBytes64 = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  if (rowBytes64 > SIZE_MAX / 2) return nullptr;
+  const size_t rowBytes = static_cast<size_t>(rowBytes64);
   const uint64_t left = in.Remaining();
-  if (left != UINT64_MAX && uint64_t{rowBytes} * static_cast<uint64_t>(height) > left) return nullptr;
+  if (left != UINT64_MAX && rowBytes64 * static_cast<uint64_t>(height) > left) return nullptr;
   auto pixmap = TPixmap::Create(width, height, format, 4);
   if (!pixmap) return nullptr;
   std::vector<uint8_t> row(rowBytes);
   bool anyAlpha = false;
   for (int32_t y = 0; y < height; ++y) {
     if (!in.Read(row.data(), rowBytes)) return nullptr;
-    uint8_t* d = pixmap->PixelPtr(0, height - 1 - y);
+    uint8_t* d = pixmap->PixelPtr(0, topDown ? y : height - 1 - y);
     if (bits == 24) {
       std::memcpy(d, row.data(), static_cast<size_t>(width) * 3);
     } else if (bits == 32) {

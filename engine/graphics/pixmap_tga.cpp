@@ -2,7 +2,9 @@
 // colour map, 15/16/24/32 bits. The descriptor's origin bits say where the
 // first pixel of the file goes: bottom-left unless bit 5 (top row first) or
 // bit 4 (right to left) is set. Pixels land in the pixmap in its own byte
-// order (red first).
+// order (red first). A 16-bit pixel's bit 15 is its alpha (set: opaque) only
+// when the descriptor's low four bits declare attribute bits; otherwise every
+// 16-bit pixel is opaque.
 #include <algorithm>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 constexpr int kMaxTgaSide = 4096;
 
 // One file pixel (blue first, or a little-endian 5-5-5 word) into pixmap bytes.
-inline void DecodeTgaPixel(const uint8_t* s, int bits, uint8_t* d) {
+inline void DecodeTgaPixel(const uint8_t* s, int bits, bool alphaBit, uint8_t* d) {
   switch (bits) {
     case 24:
       d[0] = s[2], d[1] = s[1], d[2] = s[0];
@@ -27,7 +29,7 @@ inline void DecodeTgaPixel(const uint8_t* s, int bits, uint8_t* d) {
       d[0] = static_cast<uint8_t>(((v >> 10) & 31) << 3);
       d[1] = static_cast<uint8_t>(((v >> 5) & 31) << 3);
       d[2] = static_cast<uint8_t>((v & 31) << 3);
-      if (bits == 16) d[3] = (v & 0x8000) ? 0 : 255;
+      if (bits == 16) d[3] = (!alphaBit || (v & 0x8000)) ? 255 : 0;
       break;
     }
   }
@@ -42,6 +44,8 @@ std::shared_ptr<TPixmap> TPixmapLoaderTGA::LoadPixmap(const std::shared_ptr<TStr
   if (!in.Read(h, sizeof h)) return nullptr;
   const int idLength = h[0], mapType = h[1], imageType = h[2], bits = h[16];
   const bool topFirst = (h[17] & 0x20) != 0, rightToLeft = (h[17] & 0x10) != 0;
+  // A 5-5-5 word has room for one attribute bit, whatever larger count is declared.
+  const bool alphaBit = (h[17] & 0x0F) != 0;
   const int width = static_cast<int>(Le16(h + 12));
   const int height = static_cast<int>(Le16(h + 14));
   if (mapType != 0 || (imageType != 2 && imageType != 10)) return nullptr;
@@ -70,7 +74,8 @@ std::shared_ptr<TPixmap> TPixmapLoaderTGA::LoadPixmap(const std::shared_ptr<TStr
     std::vector<uint8_t> row(static_cast<size_t>(width) * fileBytes);
     for (int y = 0; y < height; ++y) {
       if (!in.Read(row.data(), row.size())) return nullptr;
-      for (int x = 0; x < width; ++x) DecodeTgaPixel(row.data() + x * fileBytes, bits, pixelOut(y, x));
+      for (int x = 0; x < width; ++x)
+        DecodeTgaPixel(row.data() + x * fileBytes, bits, alphaBit, pixelOut(y, x));
     }
     return pixmap;
   }
@@ -88,7 +93,7 @@ std::shared_ptr<TPixmap> TPixmapLoaderTGA::LoadPixmap(const std::shared_ptr<TStr
     for (int64_t i = 0; i < count; ++i, ++done) {
       if (!repeat && !in.Read(pixel, fileBytes)) return nullptr;
       const int y = static_cast<int>(done / width), x = static_cast<int>(done % width);
-      DecodeTgaPixel(pixel, bits, pixelOut(y, x));
+      DecodeTgaPixel(pixel, bits, alphaBit, pixelOut(y, x));
     }
   }
   return pixmap;

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
+#include "engine/system/text_stream.h"
 #include "platform/posix.h"
 #include "platform/text.h"
 
@@ -248,15 +250,13 @@ bool WriteWhole(int fd, const std::string& bytes) {
 // The process's umask, read without changing it: setting it to read it would
 // give a file another thread makes meanwhile the wrong mode.
 mode_t CurrentUmask() {
-  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char buf[4096];
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n > 0) {
-      buf[n] = '\0';
-      if (const char* at = std::strstr(buf, "\nUmask:")) return static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8) & 0777);
-    }
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned long mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %lo", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
   }
   const mode_t mask = umask(0);
   umask(mask);
@@ -357,48 +357,23 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
 std::u16string Utf8ToText(const std::string& utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      out += static_cast<char16_t>(c);
-      ++i;
-      continue;
-    }
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    }
-    // Take continuation bytes while they fit; a broken sequence becomes one
-    // replacement character and decoding resumes at the byte that broke it.
-    int got = 1;
-    if (len) {
-      while (got < len && i + got < n && (s[i + got] & 0xC0) == 0x80) {
-        cp = (cp << 6) | (s[i + got] & 0x3F);
-        ++got;
-      }
-    }
-    if (!len || got < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += u'\uFFFD';
-      i += got;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  auto append = [&out](int32_t c) {
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     } else {
-      out += static_cast<char16_t>(cp);
+      out += static_cast<char16_t>(c);
     }
-    i += got;
+  };
+  TUtf8Decoder decoder;
+  for (size_t i = 0; i < utf8.size();) {
+    bool taken = true;
+    const int32_t c = decoder.Feed(static_cast<unsigned char>(utf8[i]), taken);
+    if (taken) ++i;
+    if (c >= 0) append(c);
   }
+  if (const int32_t c = decoder.Finish(); c >= 0) append(c);
   return out;
 }
 

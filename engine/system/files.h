@@ -52,7 +52,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 // "file:" address. Always returns 0.
 int OpenURL(const std::string& url);
 
-// Text conversions between UTF-8 and UTF-16 code units. Broken UTF-8 and lone
-// surrogates become U+FFFD.
+// Text conversions between UTF-8 and UTF-16 code units. Broken UTF-8 (as
+// TUtf8Decoder splits it) and lone surrogates become U+FFFD.
 std::u16string Utf8ToText(const std::string& utf8);
 std::string TextToUtf8(const std::u16string& text);

@@ -24,6 +24,47 @@ void AppendUtf16(std::u16string& out, int32_t c) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- UTF-8
+
+int32_t TUtf8Decoder::Feed(unsigned char byte, bool& taken) {
+  taken = true;
+  if (_need == 0) {
+    if (byte < 0x80) return byte;
+    _low = 0x80, _high = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      _need = 1, _char = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      _need = 2, _char = byte & 0x0F;
+      if (byte == 0xE0) _low = 0xA0;   // overlong forms
+      if (byte == 0xED) _high = 0x9F;  // surrogates
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      _need = 3, _char = byte & 0x07;
+      if (byte == 0xF0) _low = 0x90;   // overlong forms
+      if (byte == 0xF4) _high = 0x8F;  // past U+10FFFF
+    } else {
+      return kReplacement;  // a continuation byte, or a lead byte no character has
+    }
+    return -1;
+  }
+  if (byte < _low || byte > _high) {
+    // The sequence broke off: the byte that broke it starts the next character.
+    _need = 0;
+    taken = false;
+    return kReplacement;
+  }
+  _low = 0x80, _high = 0xBF;
+  _char = (_char << 6) | (byte & 0x3F);
+  return --_need == 0 ? _char : -1;
+}
+
+int32_t TUtf8Decoder::Finish() {
+  if (_need == 0) return -1;
+  _need = 0;
+  return kReplacement;
+}
+
+// ---------------------------------------------------------------- streams
+
 TTextStream::TTextStream(std::shared_ptr<TStream> stream, TTextEncoding encoding)
     : TStreamWrapper(std::move(stream)), _encoding(encoding) {}
 
@@ -159,33 +200,17 @@ int32_t TTextStream::ReadChar() {
     }
     case TEXT_UTF8:
     default: {
-      if (first < 0x80) return first;
-      int more;
-      int32_t c;
-      int32_t lowest;
-      if (first >= 0xC2 && first <= 0xDF) {
-        more = 1, c = first & 0x1F, lowest = 0x80;
-      } else if (first >= 0xE0 && first <= 0xEF) {
-        more = 2, c = first & 0x0F, lowest = 0x800;
-      } else if (first >= 0xF0 && first <= 0xF4) {
-        more = 3, c = first & 0x07, lowest = 0x10000;
-      } else {
-        return kReplacement;  // a continuation byte, or a lead byte no character has
-      }
-      for (int i = 0; i < more; ++i) {
-        const int b = NextByte();
-        if (b < 0) return kReplacement;
-        if ((b & 0xC0) != 0x80) {
-          // The sequence broke off: the byte that broke it starts the next character.
+      TUtf8Decoder decoder;
+      for (int b = first;; b = NextByte()) {
+        if (b < 0) return decoder.Finish();  // cut short at the end
+        bool taken = true;
+        const int32_t c = decoder.Feed(static_cast<unsigned char>(b), taken);
+        if (!taken) {
           const unsigned char back[1] = {static_cast<unsigned char>(b)};
           Unread(back, 1);
-          return kReplacement;
         }
-        c = (c << 6) | (b & 0x3F);
+        if (c >= 0) return c;
       }
-      // Overlong forms, surrogates and values past U+10FFFF are no characters.
-      if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
-      return c;
     }
   }
 }

@@ -2,6 +2,7 @@
 // under them; every other operation passes through.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/system/stream.h"
@@ -13,10 +14,29 @@ enum TTextEncoding {
   TEXT_UTF16LE = 4,
 };
 
+// Decodes UTF-8 a byte at a time. Broken input gives one U+FFFD for each
+// maximal subpart: the longest start of a well-formed sequence, or else one
+// byte. Shared by every reader of UTF-8 text, so that they all agree.
+class TUtf8Decoder {
+ public:
+  // Takes the next byte: a character once one is complete, -1 while the
+  // sequence goes on. A byte that cannot go on with the sequence ends it as
+  // U+FFFD and is not taken (taken false): it is to be given again.
+  int32_t Feed(unsigned char byte, bool& taken);
+  // At the end of the input: U+FFFD for a sequence left open, else -1.
+  int32_t Finish();
+
+ private:
+  int32_t _char = 0;
+  int _need = 0;                   // continuation bytes still to come
+  unsigned char _low = 0x80, _high = 0xBF;  // the range of the next byte
+};
+
 // ReadLine, WriteLine, ReadString and WriteString move characters in the
 // encoding. In memory text is UTF-16: characters above U+FFFF are surrogate
-// pairs. Invalid input (a bad UTF-8 sequence, a lone surrogate, a last odd
-// byte) reads as U+FFFD; a lone surrogate in the text is written as U+FFFD.
+// pairs. Invalid input (a bad UTF-8 sequence, as TUtf8Decoder splits it, a
+// lone surrogate, a last odd byte) reads as U+FFFD; a lone surrogate in the
+// text is written as U+FFFD.
 // ReadString(n) reads n characters, whatever their size in the stream.
 class TTextStream : public TStreamWrapper {
  public:

@@ -214,22 +214,20 @@ void MovePointer(int dx, int dy, int presses) {
   MoveMouse(CentreX(to.x), CentreY(to.y));
 }
 
-// Returns the Return presses read.
-int KeyboardPlay() {
+void KeyboardPlay() {
   const int left = KeyPresses(KEY_LEFT), right = KeyPresses(KEY_RIGHT);
   const int up = KeyPresses(KEY_UP), down = KeyPresses(KEY_DOWN);
   // At the time out Return leaves the game; the loop reads it.
   const int enter = game.timeOut == 1 ? 0 : KeyPresses(KEY_RETURN);
   const int mark = KeyPresses(KEY_M);
   // Presses made while the board is not in play are dropped, not saved up.
-  if (game.paused != 0 || game.quitConfirm != 0 || game.gameOver != 0) return enter;
+  if (game.paused != 0 || game.quitConfirm != 0 || game.gameOver != 0) return;
   if (left) MovePointer(-1, 0, left);
   if (right) MovePointer(1, 0, right);
   if (up) MovePointer(0, -1, up);
   if (down) MovePointer(0, 1, down);
   if (enter) Click(MOUSE_LEFT);
   if (mark) Click(MOUSE_RIGHT);
-  return enter;
 }
 
 }  // namespace
@@ -264,15 +262,13 @@ void StopControls() {
   controls = Controls{};
 }
 
-TPlayControls ControlsPlayFrame() {
+bool ControlsPlayFrame() {
   controls.playFrame = true;
-  TPlayControls wants;
-  wants.returnPressed = KeyboardPlay() != 0;
+  KeyboardPlay();
   const bool away = IsSuspended() != 0 || IsHidden() != 0;
   const bool levelPlay = game.quitConfirm == 0 && game.gameOver == 0 && game.timeOut == 0 &&
                          game.levelCleared == 0 && game.showDemoEnd == 0;
-  wants.pause = away && levelPlay && game.paused == 0;
-  return wants;
+  return away && levelPlay && game.paused == 0;
 }
 
 const TControlsState& ControlsState() { return controls.view; }

@@ -22,16 +22,11 @@ void StopControls();
 // Once per game frame, before the rules read the pointer. Keyboard play: the
 // arrow keys move the pointer from square centre to square centre, Return
 // (or the keypad's Enter) clicks the left button where it is and M the right
-// one, while the board is in play.
-struct TPlayControls {
-  // The window lost the keyboard or is out of sight during level play, and
-  // the game is not paused yet: pause it as P does.
-  bool pause = false;
-  // Return was pressed for this frame (and clicked with): a time out in this
-  // very frame still takes it as its Return.
-  bool returnPressed = false;
-};
-TPlayControls ControlsPlayFrame();
+// one, while the board is in play; once the time has run out Return is left
+// to the loop. True when the game should pause as P pauses it: the window lost
+// the keyboard or is out of sight during level play, and the game is not
+// paused already.
+bool ControlsPlayFrame();
 
 // The confirmation texts of the sound switches.
 extern const char16_t* const MUSIC_ON_TEXT;

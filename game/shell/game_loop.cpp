@@ -113,6 +113,8 @@ bool CloseRequested() {
 }
 
 void EnterGame() {
+  // Keys pressed before the game began (Space, P on the title screen) do not act in it.
+  ClearKeyState();
   if (!game.ballList.IsEmpty()) Myball::DestroyEach();
   BeginGame();
   loop = LoopState{};
@@ -126,6 +128,10 @@ void EnterGame() {
 
 bool GameFrame() {
   if (game.leaveGame == 1 || CloseRequested()) return Leave();
+  if (game.timeOut == 1 && KeyPresses(KEY_RETURN) != 0) {
+    game.leaveGame = 1;
+    return Leave();
+  }
   // A new play (the demo's ending screen) may have lifted the freeze itself.
   if (!Frozen()) loop.frozen = false;
 
@@ -136,10 +142,10 @@ bool GameFrame() {
 
   // Keyboard play moves the pointer before anything reads it; a window gone
   // away pauses the game as P does.
-  const TPlayControls controls = ControlsPlayFrame();
+  const bool away = ControlsPlayFrame();
   if (KeyPresses(KEY_P) != 0 && game.gameOver == 0) {
     TogglePause();
-  } else if (controls.pause) {
+  } else if (away) {
     TogglePause();
   }
 
@@ -192,12 +198,15 @@ bool GameFrame() {
 
   const int timedOutBefore = game.timeOut;
   TickClock();
-  if (timedOutBefore == 0 && game.timeOut == 1) game.timeOutTime = ClockMillis();
+  if (timedOutBefore == 0 && game.timeOut == 1) {
+    game.timeOutTime = ClockMillis();
+    // Only a Return pressed once the time has run out leaves at once.
+    KeyPresses(KEY_RETURN);
+  }
   if (game.demoEnded == 0 || game.levelEndPhase == 0) CheckLevelCleared();
   UpdateLevelEnd();
   if (game.timeOut == 1) {
-    if (ClockDiff(ClockMillis(), game.timeOutTime) > TIME_OUT_LEAVE_MS || KeyPresses(KEY_RETURN) != 0 ||
-        controls.returnPressed) {
+    if (ClockDiff(ClockMillis(), game.timeOutTime) > TIME_OUT_LEAVE_MS) {
       game.leaveGame = 1;
       return Leave();
     }

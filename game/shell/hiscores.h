@@ -21,9 +21,11 @@ void LoadHiscores();
 // Copies the default table over the current one; the file is not touched.
 void RestoreDefaultHiscores();
 
-// Writes the current table to the scores file. The bytes go to a new file in
-// the same folder first, which replaces "scores.dat" only once it is complete
-// and on disk: a save that fails leaves the previous file as it was. True when
-// the whole table is on disk. A whole save also removes the new files of saves
-// that were killed before their rename. The folder is not created here.
+// Writes the current table to the scores file. The bytes go to a new hidden
+// file in the same folder first (".scores.dat.tmp-" and six letters or
+// digits), which replaces "scores.dat" only once it is complete and on disk:
+// a save that fails leaves the previous file as it was. The file gets the
+// mode the user's umask gives. True when the whole table is on disk. A whole
+// save also removes the new files of saves killed before their rename, and
+// nothing else. The folder is not created here.
 bool SaveHiscores();

@@ -14,7 +14,7 @@
 #include "game/shell/game_state.h"
 #include "game/shell/hiscores.h"
 
-const char* const MAKER_PAGE = "https://www.velmarch.example/quillory/";
+const char* const MAKER_PAGE = "web/index.html";
 const char16_t* const RIGHTS_NOTICE = u"Copyright 2026 Velmarch. All rights reserved.";
 
 namespace {

@@ -23,7 +23,8 @@ void InsertHiscore();
 struct TSavedGame;
 std::u16string SavedGameLine(const TSavedGame& saved);
 
-// The page menu entry 2 opens, and the rights notice at the bottom.
+// The page menu entry 2 opens: the game's own, in the program folder, so it
+// opens without a network, and the rights notice at the bottom.
 extern const char* const MAKER_PAGE;
 extern const char16_t* const RIGHTS_NOTICE;
 

@@ -128,6 +128,32 @@ TEST(Instructions, CoverEveryControl) {
   }
 }
 
+// The page the menu's web entry opens: the game's own texts, every font's
+// licence beside it, and nothing that would need a network.
+TEST(GamePage, TellsTheGameItsControlsAndCreditsWithoutANetwork) {
+  const std::vector<uint8_t> bytes = ReadBytes(ProgramDir() + "/web/index.html");
+  const std::string page(bytes.begin(), bytes.end());
+  ASSERT_FALSE(page.empty());
+  const auto escaped = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    return out;
+  };
+  for (const std::string& l : InstructionLines()) EXPECT_NE(page.find(escaped(l)), std::string::npos) << l;
+  for (const char* credit : {"Quillory demo, a game by Velmarch", "Comic Neue Bold", "League Spartan"}) {
+    EXPECT_NE(page.find(credit), std::string::npos) << credit;
+  }
+  for (const char* pkg : {"fonts-comic-neue", "fonts-glasstty", "fonts-goudybookletter", "fonts-cabin",
+                          "fonts-league-spartan"}) {
+    const std::string link = std::string("href=\"../licenses/") + pkg + ".txt\"";
+    EXPECT_NE(page.find(link), std::string::npos) << link;
+    EXPECT_FALSE(ReadBytes(ProgramDir() + "/licenses/" + pkg + ".txt").empty()) << pkg;
+  }
+  for (const char* remote : {"http:", "https:", "src=", "@import", "url("}) {
+    EXPECT_EQ(page.find(remote), std::string::npos) << remote;
+  }
+}
+
 TEST(Licences, EveryFontPackageHasItsCopyright) {
   std::vector<uint8_t> readme = ReadBytes(ProgramDir() + "/licenses/README.txt");
   std::string text(readme.begin(), readme.end());

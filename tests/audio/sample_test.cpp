@@ -70,6 +70,34 @@ class TClaimAllLoader : public TAudioSampleLoader {
 };
 TAudioSampleLoader* const earlyLoader = new TClaimAllLoader;
 
+// Frequency of v[from, to) from the span between its first and last rising zero crossings.
+double Pitch(const std::vector<float>& v, int rate, size_t from, size_t to) {
+  size_t first = 0, last = 0;
+  int crossings = 0;
+  for (size_t i = from + 1; i < std::min(to, v.size()); ++i) {
+    if (v[i - 1] < 0 && v[i] >= 0) {
+      if (crossings++ == 0) first = i;
+      last = i;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+}
+
+// The Ogg stream with its identification header stating another rate.
+std::string WithRate(std::string ogg, uint32_t rate) {
+  const auto pages = OggPages(ogg);  // the first page holds that header alone
+  const size_t body = 27 + static_cast<uint8_t>(ogg[26]);
+  for (int i = 0; i < 4; ++i) ogg[body + 12 + i] = static_cast<char>((rate >> (8 * i)) & 0xff);
+  ogg_page page;
+  page.header = reinterpret_cast<unsigned char*>(ogg.data());
+  page.header_len = static_cast<long>(body);
+  page.body = page.header + body;
+  page.body_len = static_cast<long>(pages[1] - body);
+  ogg_page_checksum_set(&page);
+  return ogg;
+}
+
 }  // namespace
 
 TEST(AudioSample, CreateRefusesSizesBeyondAnInt) {
@@ -189,6 +217,61 @@ TEST(OggLoader, ChainedLinksOfOtherChannelCountsAreMixedToTheFirst) {
   EXPECT_EQ(s->length, 11000);
   auto right = Channel16(s->samples, s->length, 2, 1);
   EXPECT_NEAR(ToneLevel(right, 440, 22050, 6000, 10500), 0.5, 0.05);
+}
+
+// Chained links of other rates: each link lasts one second and holds a 440 Hz tone.
+TEST(OggLoader, ChainedLinksOfAnotherRateKeepTheirSpeedAndPitch) {
+  const struct {
+    int channels1, rate1, channels2, rate2;
+  } cases[] = {
+      {2, 44100, 2, 22050},
+      {1, 22050, 1, 48000},
+      {2, 44100, 1, 32000},  // resampled and mixed both
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate1 << " Hz then " << c.rate2 << " Hz");
+    auto s = Load(MakeOgg(c.channels1, c.rate1, c.rate1, Tone(440, c.rate1), 0.4f, 1) +
+                  MakeOgg(c.channels2, c.rate2, c.rate2, Tone(440, c.rate2), 0.4f, 2));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->hertz, c.rate1);
+    EXPECT_EQ(s->format, c.channels1 == 1 ? SF_MONO16LE : SF_STEREO16LE);
+    EXPECT_NEAR(s->length, 2 * c.rate1, c.rate1 / 200);  // 5 ms
+    // Away from the ends and the join.
+    const size_t margin = static_cast<size_t>(c.rate1 / 20), second = static_cast<size_t>(c.rate1);
+    for (int ch = 0; ch < c.channels1; ++ch) {
+      const auto v = Channel16(s->samples, s->length, c.channels1, ch);
+      EXPECT_NEAR(Pitch(v, c.rate1, margin, second - margin), 440, 440 * 0.02);
+      EXPECT_NEAR(Pitch(v, c.rate1, second + margin, 2 * second - margin), 440, 440 * 0.02);
+      EXPECT_NEAR(ToneLevel(v, 440, c.rate1, second + margin, 2 * second - margin), 0.5, 0.05);
+    }
+  }
+}
+
+TEST(OggLoader, LinksOfOneRateLoadAsEachAlone) {
+  const std::string a = MakeOgg(2, 22050, 7000, Tone(440, 22050), 0.4f, 1);
+  const std::string b = MakeOgg(2, 22050, 5000, Tone(660, 22050), 0.4f, 2);
+  auto sa = Load(a), sb = Load(b), chain = Load(a + b);
+  ASSERT_TRUE(sa && sb && chain);
+  ASSERT_EQ(chain->length, 12000);
+  EXPECT_EQ(std::memcmp(chain->samples, sa->samples, static_cast<size_t>(sa->capacity)), 0);
+  EXPECT_EQ(std::memcmp(chain->samples + sa->capacity, sb->samples,
+                        static_cast<size_t>(sb->capacity)), 0);
+}
+
+TEST(OggLoader, ALinkThatCannotBeResampledRefusesTheFile) {
+  const std::string first = MakeOgg(1, 8000, 4000, Tone(440, 8000), 0.4f, 1);
+  // Noise, so that the audio spans pages and the last one's count is believed.
+  std::mt19937 noise(9);
+  const std::string second = MakeOgg(1, 22050, 22050, [&](int, int64_t) {
+    return std::uniform_real_distribution<float>(-0.5f, 0.5f)(noise);
+  }, 0.4f, 2);
+  ASSERT_NE(Load(first + second), nullptr);
+  // More than 256 times the first link's rate, beyond the resampler.
+  EXPECT_EQ(Load(first + WithRate(second, 8000 * 300)), nullptr);
+  EXPECT_EQ(Load(WithRate(second, 8000 * 300) + first), nullptr);
+  // Billions of frames stated, and the largest count a page can state.
+  EXPECT_EQ(Load(first + WithLastGranule(second, int64_t{1} << 33)), nullptr);
+  EXPECT_EQ(Load(first + WithLastGranule(second, INT64_MAX - 1)), nullptr);
 }
 
 TEST(OggLoader, DataEndingBeforeItsStatedLengthGivesWhatArrived) {

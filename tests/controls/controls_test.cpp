@@ -104,7 +104,7 @@ TEST_F(PlayerControls, ReturnAndMClickWhereThePointerIsThroughTheRules) {
   const MySquare a{2, 3};
   MovePointer(SquareCentreX(a.x), SquareCentreY(a.y));
   Press(KEY_RETURN);
-  EXPECT_TRUE(ControlsPlayFrame().returnPressed);
+  ControlsPlayFrame();
   HandleLeftClick();
   ASSERT_EQ(game.firstSelected, 1);
   EXPECT_EQ((MySquare{game.firstX, game.firstY}), a);
@@ -163,7 +163,7 @@ TEST_F(PlayerControls, KeysPressedWhileTheBoardIsNotInPlayAreDropped) {
 TEST_F(PlayerControls, AtTheTimeOutReturnIsLeftToTheLoop) {
   game.timeOut = 1;
   Press(KEY_RETURN);
-  EXPECT_FALSE(ControlsPlayFrame().returnPressed);
+  ControlsPlayFrame();
   EXPECT_EQ(KeyPresses(KEY_RETURN), 1);
   EXPECT_EQ(MouseClicks(MOUSE_LEFT), 0);
 }
@@ -183,11 +183,11 @@ TEST_F(PlayerControls, AWindowAwayPausesOnlyALevelInPlay) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.what << (away == platform::kAppHidden ? ", hidden" : ", no focus"));
       if (c.field) *c.field = 1;
-      EXPECT_FALSE(ControlsPlayFrame().pause) << "not while here";
+      EXPECT_FALSE(ControlsPlayFrame()) << "not while here";
       InjectInput(away, 0);
-      EXPECT_EQ(ControlsPlayFrame().pause, c.pause);
+      EXPECT_EQ(ControlsPlayFrame(), c.pause);
       InjectInput(away == platform::kAppSuspend ? platform::kAppResume : platform::kAppShown, 0);
-      EXPECT_FALSE(ControlsPlayFrame().pause) << "back";
+      EXPECT_FALSE(ControlsPlayFrame()) << "back";
       if (c.field) *c.field = 0;
     }
   }

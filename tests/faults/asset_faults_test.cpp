@@ -441,7 +441,8 @@ TEST_P(FallbackFaults, StartUpGoesOnSilentOrWithTheErrorLine) {
 INSTANTIATE_TEST_SUITE_P(Rounds, FallbackFaults, ::testing::Range(0, 5));
 
 // The table covers every file the program folder ships for start-up: a new
-// one must join it. The licences are for people, the executable runs.
+// one must join it. The licences and the game's page are for people, the
+// executable runs.
 TEST(StartUpFiles, TheTableHoldsEveryFileOfTheProgramFolder) {
   std::set<std::string> listed;
   for (const StartFile& f : StartFiles()) {
@@ -450,7 +451,9 @@ TEST(StartUpFiles, TheTableHoldsEveryFileOfTheProgramFolder) {
   std::set<std::string> shipped;
   for (const auto& e : fs::recursive_directory_iterator(QUILLORY_PROGRAM_DIR)) {
     const std::string rel = fs::relative(e.path(), QUILLORY_PROGRAM_DIR).string();
-    if (e.is_directory() || rel.rfind("licenses/", 0) == 0 || rel == "quillory") continue;
+    if (e.is_directory() || rel.rfind("licenses/", 0) == 0 || rel.rfind("web/", 0) == 0 || rel == "quillory") {
+      continue;
+    }
     shipped.insert(rel);
   }
   EXPECT_EQ(listed, shipped);

@@ -298,23 +298,39 @@ TEST_F(ScoresFaults, ASaveKilledAtAnyMomentLeavesOneWholeTable) {
   EXPECT_EQ(FolderEntries(), kOnlyScores);
 }
 
-// What a killed save leaves is "scores.dat." and six letters or digits; the
-// next whole save removes exactly those (a link itself, never its target)
-// and nothing else of the folder.
+// What a killed save leaves is ".scores.dat.tmp-" and six letters or digits;
+// the next whole save removes exactly those (a link itself, never its
+// target) and nothing else of the folder: a player's own "scores.dat.backup"
+// stays.
 TEST_F(ScoresFaults, AWholeSaveRemovesOnlyWhatKilledSavesLeft) {
   const fs::path outside = root_ / "outside.txt";
   std::ofstream(outside) << "keep";
-  for (const char* name : {"scores.dat.Ab12Cd", "scores.dat.zzzzzz", "scores.dat.Ab12C", "scores.dat.Ab_2Cd",
-                           "scores.dat.Ab12Cde", "scores.dat.bak", "other.dat.Ab12Cd"}) {
+  for (const char* name : {".scores.dat.tmp-Ab12Cd", ".scores.dat.tmp-zzzzzz", ".scores.dat.tmp-Ab12C",
+                           ".scores.dat.tmp-Ab_2Cd", ".scores.dat.tmp-Ab12Cde", "scores.dat.backup",
+                           "scores.dat.Ab12Cd", "other.dat.Ab12Cd"}) {
     std::ofstream(folder_ / name) << "x";
   }
-  fs::create_directory(folder_ / "scores.dat.Folder");
-  fs::create_symlink(outside, folder_ / "scores.dat.Link00");
+  fs::create_directory(folder_ / ".scores.dat.tmp-Folder");
+  fs::create_symlink(outside, folder_ / ".scores.dat.tmp-Link00");
   SaveTable(kNewTable);
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"other.dat.Ab12Cd", "scores.dat", "scores.dat.Ab12C",
-                                                       "scores.dat.Ab12Cde", "scores.dat.Ab_2Cd", "scores.dat.Folder",
-                                                       "scores.dat.bak"}));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{".scores.dat.tmp-Ab12C", ".scores.dat.tmp-Ab12Cde",
+                                                       ".scores.dat.tmp-Ab_2Cd", ".scores.dat.tmp-Folder",
+                                                       "other.dat.Ab12Cd", "scores.dat", "scores.dat.Ab12Cd",
+                                                       "scores.dat.backup"}));
   EXPECT_EQ(shelltest::ReadFile(outside), "keep");
+}
+
+// The scores file is made like any file of the player's programs: the mode
+// the umask leaves of 0666.
+TEST_F(ScoresFaults, TheFileTakesTheModeTheUmaskGives) {
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    const mode_t old = umask(mask);
+    SaveTable(kNewTable);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+  }
 }
 
 }  // namespace

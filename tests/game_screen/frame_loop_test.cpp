@@ -174,13 +174,17 @@ TEST_F(FrameLoop, OnceTheGameIsOverOnlyTheBoardPanelAndMessageRun) {
   EXPECT_FALSE(GameFrame());
 }
 
-TEST_F(FrameLoop, ReturnInTheFrameOfTheTimeOutLeavesAtOnce) {
+TEST_F(FrameLoop, OnlyAReturnPressedOnceTheTimeRanOutLeavesAtOnce) {
   game.timeLeft = 1;
   game.score = 44;
-  Press(KEY_RETURN);
+  Press(KEY_RETURN);  // pressed while the clock still ran
   clock.Set(ClockDiff(game.secondTickTime, -1001));
-  EXPECT_FALSE(GameFrame());
+  ASSERT_TRUE(GameFrame()) << "a Return from before the time out does not count";
   EXPECT_EQ(game.timeOut, 1);
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(game.gameOver, 1);
+  Press(KEY_RETURN);
+  EXPECT_FALSE(Frame());
   EXPECT_EQ(game.leaveGame, 1);
   EXPECT_EQ(game.finalScore, 44);
 }
@@ -193,8 +197,6 @@ TEST_F(FrameLoop, WithoutReturnTheTimedOutGameEndsTenSecondsLater) {
   EXPECT_EQ(out, ClockMillis());
   ASSERT_TRUE(Frame());
   EXPECT_EQ(game.gameOver, 1) << "the panel holds the game over from the next frame";
-  Press(KEY_RETURN);
-  ASSERT_TRUE(Frame()) << "Return no longer leaves";
   ASSERT_TRUE(FrameAt(out + 9999));
   ASSERT_TRUE(FrameAt(out + 10000));
   EXPECT_FALSE(GameFrame());
@@ -248,6 +250,24 @@ TEST_F(FrameLoop, AClearedLevelCountsTheTimeBonusShowsTheDemoEndAndPlaysOn) {
   EXPECT_EQ(game.showDemoEnd, 0);
   EXPECT_EQ(game.hiddenSquares.Count(), 64u);
   ASSERT_TRUE(Frame());
+}
+
+// Space and P pressed on the title screen, Space still held, then Return:
+// the new game neither shows the numbers nor pauses.
+using NewGame = GameScreenTest;
+
+TEST_F(NewGame, KeysPressedBeforeItBeganDoNotActInIt) {
+  Press(KEY_P);
+  Queue(EVENT_KEYDOWN, KEY_SPACE);
+  StartGame();
+  Queue(EVENT_KEYREPEAT, KEY_SPACE);
+  Frames(3);
+  EXPECT_EQ(game.showingNumbers, 0);
+  EXPECT_EQ(game.paused, 0);
+  Queue(EVENT_KEYUP, KEY_SPACE);
+  Press(KEY_SPACE);  // pressed in the game: it counts
+  ASSERT_TRUE(Frame());
+  EXPECT_EQ(game.showingNumbers, 1);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include <zlib.h>
 
@@ -209,15 +211,8 @@ TEST(TgaLoader, DepthsRowOrderAndChannelOrder) {
   EXPECT_EQ(p32->format, PIXFMT_RGBA8888);
   EXPECT_EQ(Px(p32, 0, 0), 0x40302010u);
 
-  // 5-5-5 words: red 31, green 0, blue 1; bit 15 set gives alpha 0 at 16 bits.
+  // A 5-5-5 word: red 31, green 0, blue 1; bit 15 means nothing at 15 bits.
   const uint32_t word = (31u << 10) | 1u;
-  std::string t16 = TgaHeader(2, 2, 1, 16);
-  Put16(t16, word | 0x8000);
-  Put16(t16, word);
-  auto p16 = Load(t16);
-  ASSERT_TRUE(p16);
-  EXPECT_EQ(Px(p16, 0, 0), 0x00F80008u);
-  EXPECT_EQ(Px(p16, 1, 0), 0xFFF80008u);
   std::string t15 = TgaHeader(2, 1, 1, 15);
   Put16(t15, word | 0x8000);
   auto p15 = Load(t15);
@@ -292,6 +287,42 @@ TEST(TgaLoader, HeadersItDoesNotDecode) {
   EXPECT_TRUE(Load(TgaHeader(2, 4, 4, 32) + body));
 }
 
+// Bit 15 of a 16-bit pixel is alpha only when the descriptor's low four bits
+// declare attribute bits, and then set means opaque.
+TEST(TgaLoader, SixteenBitAlphaFollowsTheDescriptor) {
+  struct Word {
+    uint16_t bits;
+    uint32_t rgb;  // the 5-bit channels shifted left 3
+  };
+  const Word red{0x8000 | (31u << 10) | 1u, 0xF80008}, green{(1u << 10) | (31u << 5) | 16u, 0x08F880},
+      blue{0x8000 | (16u << 10) | (1u << 5) | 31u, 0x8008F8}, black{0, 0}, white{0xFFFF, 0xF8F8F8};
+  const Word pixels[] = {red, green, blue, black, black, white};
+  // Literals, a run, a literal: both packet kinds carry 16-bit words.
+  std::string rleBody = "\x02";
+  for (const Word& w : {red, green, blue}) Put16(rleBody, w.bits);
+  rleBody += '\x81';
+  Put16(rleBody, black.bits);
+  rleBody += '\x00';
+  Put16(rleBody, white.bits);
+  std::string plainBody;
+  for (const Word& w : pixels) Put16(plainBody, w.bits);
+
+  // 0x28 declares 8 attribute bits alongside the top-left origin: one fits a 16-bit pixel.
+  for (int descriptor : {0x00, 0x20, 0x01, 0x21, 0x08, 0x28}) {
+    const bool alphaBit = (descriptor & 0x0F) != 0;
+    for (int type : {2, 10}) {
+      SCOPED_TRACE(testing::Message() << "descriptor " << descriptor << " type " << type);
+      auto p = Load(TgaHeader(type, 6, 1, 16, 0, 0, descriptor) + (type == 2 ? plainBody : rleBody));
+      ASSERT_TRUE(p);
+      ASSERT_EQ(p->format, PIXFMT_RGBA8888);
+      for (int x = 0; x < 6; ++x) {
+        const bool opaque = !alphaBit || (pixels[x].bits & 0x8000);
+        EXPECT_EQ(Px(p, x, 0), (opaque ? 0xFF000000u : 0u) | pixels[x].rgb) << x;
+      }
+    }
+  }
+}
+
 TEST(BmpLoader, DepthsPaddingAndRowOrder) {
   auto p = Load(Bmp24());
   ASSERT_TRUE(p);
@@ -357,7 +388,10 @@ TEST(BmpLoader, ThirtyTwoBitsAndThePixelDataOffset) {
 
 TEST(BmpLoader, RefusesWhatItCannotReadFaithfully) {
   const std::string row(64, '\0');
-  EXPECT_FALSE(Load(BmpHeader(2, -2, 24, 0, 0) + row));                // top-down
+  // Run-length data cannot be top-down; it is refused like any compression.
+  const std::string pal2(8, '\0');
+  EXPECT_FALSE(Load(BmpHeader(2, -2, 8, 2, 2, 1) + pal2 + std::string("\x02\x01\0\0\x02\x01\0\x01", 8)));
+  EXPECT_FALSE(Load(BmpHeader(2, -2, 4, 2, 2, 2) + pal2 + std::string("\x02\x11\0\0\x02\x11\0\x01", 8)));
   EXPECT_FALSE(Load(BmpHeader(2, 2, 24, 0, 0, 1) + row));              // RLE8
   EXPECT_FALSE(Load(BmpHeader(2, 2, 32, 0, 0, 3) + row));              // bit fields
   EXPECT_FALSE(Load(BmpHeader(2, 2, 16, 0, 0) + row));                 // 16 bits
@@ -423,6 +457,98 @@ TEST(BmpLoader, InformationHeaderSizes) {
     Put32(bytes, 0);
     Put32(bytes, static_cast<uint32_t>(14 + info.size()));
     EXPECT_FALSE(Load(bytes + info + rows24));
+  }
+}
+
+namespace {
+
+// A 5 x 3 picture whose rows all differ, at each depth the loader reads; the
+// odd width leaves padding at the end of every row.
+constexpr int kTwinWidth = 5, kTwinHeight = 3;
+
+uint32_t TwinPaletteColour(uint32_t i) {
+  return (0x10u * i) << 16 | (0xF0u - 0x08u * i) << 8 | (3u * i + 1u);
+}
+
+std::vector<uint32_t> TwinPalette(int bits) {
+  std::vector<uint32_t> palette;
+  if (bits <= 8)
+    for (uint32_t i = 0; i < (bits == 1 ? 2u : 16u); ++i) palette.push_back(TwinPaletteColour(i));
+  return palette;
+}
+
+// The palette index (1 to 8 bits) or the colour as 0xAARRGGBB (24, 32 bits) of pixel (x, y).
+uint32_t TwinValue(int bits, int x, int y) {
+  static const char* const ones[kTwinHeight] = {"10110", "01001", "11100"};
+  if (bits == 1) return ones[y][x] == '1';
+  if (bits <= 8) return static_cast<uint32_t>(y * kTwinWidth + x);
+  const uint32_t alpha = bits == 32 ? 0x20u + 0x0Du * static_cast<uint32_t>(y * kTwinWidth + x) : 0xFFu;
+  return alpha << 24 | (0x28u * x) << 16 | (0x50u * y + 1) << 8 | (0x11u * (x + 1));
+}
+
+uint32_t TwinPixel(int bits, int x, int y) {
+  const uint32_t v = TwinValue(bits, x, y);
+  return bits <= 8 ? 0xFF000000u | TwinPaletteColour(v) : v;
+}
+
+// Row y as the file holds it, padded to four bytes.
+std::string TwinRow(int bits, int y) {
+  std::string row;
+  if (bits <= 8) {
+    uint32_t byte = 0;
+    int used = 0;
+    for (int x = 0; x < kTwinWidth; ++x) {
+      byte = byte << bits | TwinValue(bits, x, y);
+      if ((used += bits) == 8) row.push_back(static_cast<char>(byte)), byte = 0, used = 0;
+    }
+    if (used) row.push_back(static_cast<char>(byte << (8 - used)));
+  } else {
+    for (int x = 0; x < kTwinWidth; ++x) {
+      const uint32_t v = TwinValue(bits, x, y);
+      for (int i = 0; i < bits / 8; ++i) row.push_back(static_cast<char>(v >> (8 * i)));
+    }
+  }
+  row.resize((row.size() + 3) / 4 * 4, '\0');
+  return row;
+}
+
+}  // namespace
+
+// A negative height stores the rows top first; the picture must be the same
+// as the bottom-up file's.
+TEST(BmpLoader, TopDownEqualsItsBottomUpTwin) {
+  for (int bits : {1, 4, 8, 24, 32}) {
+    for (uint32_t infoSize : {40u, 124u}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, header " << infoSize);
+      std::string bottomUp, topDown;
+      for (int y = 0; y < kTwinHeight; ++y) {
+        bottomUp = TwinRow(bits, y) + bottomUp;
+        topDown += TwinRow(bits, y);
+      }
+      const auto palette = TwinPalette(bits);
+      auto up = Load(BmpOfInfoSize(infoSize, kTwinWidth, kTwinHeight, bits, palette, bottomUp));
+      const std::string downFile = BmpOfInfoSize(infoSize, kTwinWidth, -kTwinHeight, bits, palette, topDown);
+      auto down = Load(downFile);
+      ASSERT_TRUE(up);
+      ASSERT_TRUE(down);
+      ASSERT_EQ(down->width, kTwinWidth);
+      ASSERT_EQ(down->height, kTwinHeight);
+      ASSERT_EQ(down->format, up->format);
+      for (int y = 0; y < kTwinHeight; ++y)
+        for (int x = 0; x < kTwinWidth; ++x) {
+          EXPECT_EQ(Px(up, x, y), TwinPixel(bits, x, y)) << x << "," << y;
+          EXPECT_EQ(Px(down, x, y), Px(up, x, y)) << x << "," << y;
+        }
+      EXPECT_FALSE(Load(downFile.substr(0, downFile.size() - 1)));
+
+      // Heights with no picture, or none that fits: INT_MIN has no positive twin.
+      const std::pair<int32_t, int32_t> sizes[] = {
+          {kTwinWidth, 0},          {kTwinWidth, INT32_MIN},   {kTwinWidth, INT32_MIN + 1},
+          {kTwinWidth, -20000},     {INT32_MAX, -kTwinHeight}, {INT32_MAX, INT32_MIN},
+      };
+      for (const auto& [w, h] : sizes)
+        EXPECT_FALSE(Load(BmpOfInfoSize(infoSize, w, h, bits, palette, topDown))) << w << " x " << h;
+    }
   }
 }
 

@@ -125,8 +125,12 @@ class Soak : public TitleTest {
       }
       return;
     }
-    if (game.timeOut == 1) {  // "Game Over" stays up 10 s, then the game ends
-      perGame.timedOut = true;
+    if (game.timeOut == 1) {  // "Game Over" stays up 10 s, then the game ends; Return leaves at once
+      if (plan == kTimeOutByReturn) {
+        perGame.returnAtTimeOut = true;
+        Press(KEY_RETURN);
+        return;
+      }
       clock.Advance(2500);
       return;
     }
@@ -184,8 +188,8 @@ class Soak : public TitleTest {
         break;
       case kTimeOut:
       case kTimeOutByReturn:
-        // A second and a half a frame, a pair now and then. Return counts
-        // only in the frame in which the time runs out: pressed just before.
+        // A second and a half a frame, a pair now and then. A Return pressed
+        // just before the time runs out does not count; one after it does.
         clock.Advance(1350);
         if (game.timeLeft <= 1 && plan == kTimeOutByReturn) {
           Press(KEY_RETURN);
@@ -273,8 +277,7 @@ class Soak : public TitleTest {
                   kPlanNames[plan], s.rss, s.heap, game.finalScore, perGame.flips);
       std::fflush(stdout);
       if ((plan == kTimeOut || plan == kTimeOutByReturn) && game.timeOut == 1) {
-        // Left by Return, the game ended in the very frame the time ran out.
-        ++(perGame.timedOut ? timeOutsWaited : timeOutsByReturn);
+        ++(perGame.returnAtTimeOut ? timeOutsByReturn : timeOutsWaited);
       }
       titleKeys.clear();
       // Between games: now and then the menu's pages, or the restore question.
@@ -318,7 +321,7 @@ class Soak : public TitleTest {
   Plan plan = kClearLevel;
   struct PerGame {
     int flips = 0, bonuses = 0;
-    bool endingSeen = false, timedOut = false, lost = false, paused = false, asked = false, leave = false,
+    bool endingSeen = false, returnAtTimeOut = false, lost = false, paused = false, asked = false, leave = false,
          shownNumbers = false, pairWait = false;
   } perGame;
   std::vector<int> titleKeys;

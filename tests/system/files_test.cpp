@@ -297,14 +297,9 @@ TEST(TextConversion, Utf8AndUtf16) {
       {"Quillory d\xC3\xA9mo \xE2\x82\xAC", u"Quillory d\u00E9mo \u20AC", ""},
       {"\xF0\x9F\x98\x80", u"\U0001F600", ""},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3), ""},
+      // Broken UTF-8 comes back as U+FFFD (the cases: text_stream_test.cpp).
       {"\xFF", u"\uFFFD", "\xEF\xBF\xBD"},
-      {"a\xC3", u"a\uFFFD", "a\xEF\xBF\xBD"},
       {"\xC3(", u"\uFFFD(", "\xEF\xBF\xBD("},
-      {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"\xE0\x80\x80", u"\uFFFD", "\xEF\xBF\xBD"},        // overlong
-      {"\xED\xA0\x80", u"\uFFFD", "\xEF\xBF\xBD"},        // an encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD", "\xEF\xBF\xBD"},    // above U+10FFFF
-      {"\xF0\x9F\x98", u"\uFFFD", "\xEF\xBF\xBD"},        // cut short
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToText(c.utf8), c.text) << c.utf8;

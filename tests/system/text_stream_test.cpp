@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/system/files.h"
 #include "engine/system/text_stream.h"
 #include "tests/system/stream_files.h"
 
@@ -78,15 +79,7 @@ TEST(TextStreamDecoding, InvalidInputReadsAsReplacementCharacters) {
     std::u16string line;
   };
   const std::vector<Case> cases = {
-      // A sequence that breaks off: the byte that broke it is the next character.
-      {TEXT_UTF8, "a\xc3(b", u"a\ufffd(b"},
       {TEXT_UTF8, "\xe2\x82\nnext", u"\ufffd"},  // the line feed is not swallowed
-      {TEXT_UTF8, "\x80\xbf", u"\ufffd\ufffd"},  // lone continuation bytes
-      {TEXT_UTF8, "\xc0\xaf\xf5", u"\ufffd\ufffd\ufffd"},  // lead bytes no character has
-      {TEXT_UTF8, "\xe0\x80\xaf", u"\ufffd"},   // an overlong form
-      {TEXT_UTF8, "\xed\xa0\x80", u"\ufffd"},   // a surrogate
-      {TEXT_UTF8, "\xf4\x90\x80\x80", u"\ufffd"},  // past U+10FFFF
-      {TEXT_UTF8, "ok\xf0\x9f\x98", u"ok\ufffd"},  // cut short at the end
       {TEXT_UTF16LE, std::string("\x00\xdc" "A\x00", 4), u"\ufffdA"},  // lone low surrogate
       {TEXT_UTF16LE, std::string("\x3d\xd8" "A\x00", 4), u"\ufffdA"},  // high, then no low
       {TEXT_UTF16BE, std::string("\xd8\x3d", 2), u"\ufffd"},           // high at the end
@@ -98,6 +91,54 @@ TEST(TextStreamDecoding, InvalidInputReadsAsReplacementCharacters) {
     EXPECT_EQ(Over(c.bytes, c.encoding)->ReadLine(), c.line);
   }
   EXPECT_EQ(Over("\xe2\x82\nnext", TEXT_UTF8)->ReadString(3), u"\ufffd\nn");
+}
+
+// Broken UTF-8 gives one U+FFFD for each maximal subpart (the longest start
+// of a well-formed sequence, else one byte), in the streams and in Utf8ToText.
+TEST(Utf8Decoding, EachMaximalSubpartIsOneReplacement) {
+  const std::u16string R = u"\ufffd";
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      // Whole characters at the edges of each length's range.
+      {"\x7f\xc2\x80\xdf\xbf", u"\u007f\u0080\u07ff"},
+      {"\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf", u"\u0800\ud7ff\ue000\uffff"},
+      {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", u"\U00010000\U0010ffff"},
+      // Overlong forms, surrogates and values past U+10FFFF break at their
+      // second byte, so every byte is a replacement of its own.
+      {"\xc0\xaf", R + R},
+      {"\xc1\xbf", R + R},
+      {"\xe0\x80\xaf", R + R + R},
+      {"\xf0\x80\x80\x80", R + R + R + R},
+      {"\xed\xa0\x80", R + R + R},
+      {"\xf4\x90\x80\x80", R + R + R + R},
+      {"\xf5\x80", R + R},
+      {"\xf8\x88\x80\x80\x80", R + R + R + R + R},
+      // A sequence that breaks off is one replacement; the byte that broke it
+      // starts the next character.
+      {"\xe1\x80" "A", R + u"A"},
+      {"\xf0\x9f\x98" "A", R + u"A"},
+      {"a\xc3(b", u"a" + R + u"(b"},
+      {"\xe1\xc3\xa9", R + u"\u00e9"},
+      {"\xf1\x80\xf1\x80\x80\x80", R + u"\U00040000"},
+      // Lone continuation bytes, and sequences cut short at the end.
+      {"\x80\xbf", R + R},
+      {"ok\xf0\x9f\x98", u"ok" + R},
+      {"\xe0\xa0", R},
+      {"\xed\xa0", R + R},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(Over(c.bytes, TEXT_UTF8)->ReadLine(), c.text);
+    // ReadString counts characters: a surrogate pair is one.
+    int64_t chars = 0;
+    for (char16_t u : c.text) chars += (u < 0xDC00 || u > 0xDFFF) ? 1 : 0;
+    auto s = Over(c.bytes, TEXT_UTF8);
+    EXPECT_EQ(s->ReadString(chars), c.text);
+    EXPECT_TRUE(s->Eof());
+    EXPECT_EQ(Utf8ToText(c.bytes), c.text);
+  }
 }
 
 TEST(TextStreamEncoding, LoneSurrogatesInTheTextAreWrittenAsReplacements) {

@@ -58,9 +58,11 @@ TEST_F(Title, TheMenuMovesWithoutWrappingAndOpensItsEntries) {
   EXPECT_GE(under.r, 96);
   Press(KEY_UP);
   ASSERT_TRUE(TitleFrameAfter());
-  Press(KEY_RETURN);  // entry 2: the maker's page, and the menu stays
+  Press(KEY_RETURN);  // entry 2: the game's own page, and the menu stays
   ASSERT_TRUE(TitleFrameAfter());
-  EXPECT_EQ(input->opened, std::vector<std::string>{MAKER_PAGE});
+  const std::string page = CurrentFolder() + "/web/index.html";
+  EXPECT_EQ(input->opened, std::vector<std::string>{"file:" + page}) << "a page in the program folder";
+  EXPECT_EQ(PathKind(page), 1);
   EXPECT_EQ(game.menuOpen, 1);
   Press(KEY_DOWN);
   ASSERT_TRUE(TitleFrameAfter());

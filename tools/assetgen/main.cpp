@@ -21,6 +21,7 @@
 #include "tools/assetgen/archive.h"
 #include "tools/assetgen/canvas.h"
 #include "tools/assetgen/icons.h"
+#include "tools/assetgen/page.h"
 #include "tools/assetgen/pictures.h"
 #include "tools/assetgen/sounds.h"
 
@@ -163,7 +164,7 @@ int Run(int argc, char** argv) {
   });
 
   MakeDir(out);
-  for (const char* sub : {"gfx", "fx", "music", "data", "licenses"}) MakeDir(out + "/" + sub);
+  for (const char* sub : {"gfx", "fx", "music", "data", "licenses", "web"}) MakeDir(out + "/" + sub);
 
   Fonts fonts;
   {
@@ -198,6 +199,11 @@ int Run(int argc, char** argv) {
     text += l + "\n";
   }
   WriteFile(out + "/data/instructions.txt", Bytes(text));
+
+  // The page the menu's web entry opens, from the same texts.
+  std::vector<PageFont> pageFonts;
+  for (const FontSource& fs : kFonts) pageFonts.push_back({fs.describe, std::string("../licenses/") + fs.package + ".txt"});
+  WriteFile(out + "/web/index.html", Bytes(GamePage(lines, pageFonts)));
 
   std::vector<Picture> pictures = DrawPictures(fonts);
   std::vector<ArchiveRecord> archive;

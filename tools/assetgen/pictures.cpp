@@ -1,4 +1,5 @@
 #include "tools/assetgen/pictures.h"
+#include "tools/assetgen/texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -570,25 +571,14 @@ std::unique_ptr<Canvas> DrawCredits(Fonts& f) {
   SetRgb(cr, kGoldLight);
   TextCentred(cr, *f.display, 28, 200, 8, "Credits");
   SetRgb(cr, kCream);
-  TextCentred(cr, *f.sans, 17, 200, 46, "Quillory demo, a game by Velmarch");
+  TextCentred(cr, *f.sans, 17, 200, 46, kCreditsTitle);
   SetRgb(cr, Hex(0xd8cff5));
-  TextCentred(cr, *f.sans, 13, 200, 72, "Every picture, the music and the sounds are made");
-  TextCentred(cr, *f.sans, 13, 200, 89, "by the game's own asset tool, from code alone.");
+  TextCentred(cr, *f.sans, 13, 200, 72, kCreditsMaking[0]);
+  TextCentred(cr, *f.sans, 13, 200, 89, kCreditsMaking[1]);
   SetRgb(cr, kGold);
-  TextCentred(cr, *f.sans, 14, 200, 116, "Fonts, from Debian's free font packages");
-  struct Line {
-    const char* name;
-    const char* licence;
-  };
-  const Line lines[] = {
-      {"Comic Neue Bold, Craig Rozynski", "SIL OFL 1.1"},
-      {"Glass TTY VT220, Viacheslav Slavinsky", "Unlicense"},
-      {"Goudy Bookletter 1911, Barry Schwartz", "public domain"},
-      {"Cabin, Pablo Impallari", "SIL OFL 1.1"},
-      {"League Spartan, The League of Moveable Type", "SIL OFL 1.1"},
-  };
+  TextCentred(cr, *f.sans, 14, 200, 116, kCreditsFontsHeading);
   double y = 138;
-  for (const Line& l : lines) {
+  for (const CreditLine& l : kCreditFonts) {
     SetRgb(cr, kCream);
     TextTop(cr, *f.sans, 13, 22, y, l.name);
     SetRgb(cr, kMuted);
@@ -597,7 +587,7 @@ std::unique_ptr<Canvas> DrawCredits(Fonts& f) {
     y += 19;
   }
   SetRgb(cr, Hex(0xd8cff5));
-  TextCentred(cr, *f.sans, 12, 200, 240, "Their licences are in the licenses folder beside the game.");
+  TextCentred(cr, *f.sans, 12, 200, 240, kCreditsLicences);
   SetRgb(cr, kMuted);
   TextCentred(cr, *f.sans, 13, 200, 268, "Return or Esc: back to the menu");
   return c;
