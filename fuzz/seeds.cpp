@@ -1,7 +1,7 @@
 // Writes the hand-made seed corpora into OUT/<harness>/: small files of every
 // kind the program folder has no example of (TGA, BMP of each header size,
 // WAV, short and chained Ogg, PNG and JPEG variants, scores, saved game and settings
-// files, text with every line ending, small archives, http responses). Made with the test
+// files, text with every line ending, small archives, network addresses). Made with the test
 // suite's own fixture makers, so the seeds are the same bytes on every build.
 #include <array>
 #include <cstdio>
@@ -195,15 +195,13 @@ void SavedGames() {
 
 }  // namespace
 
-// http responses: the first byte picks the size of the pieces they arrive in.
-void Responses() {
-  const std::string ok = "HTTP/1.1 200 OK\r\n";
-  Put("http", "length", std::string("\x07") + ok + "Content-Length: 5\r\n\r\nhello");
-  Put("http", "chunked", std::string("\x02") + "HTTP/1.1 100 Continue\r\n\r\n" + ok +
-                             "Transfer-Encoding: chunked\r\n\r\n3;x=y\r\nabc\r\n1\r\n!\r\n"
-                             "0\r\nTrailer: 1\r\n\r\n");
-  Put("http", "until-close", std::string("\x40") + "HTTP/1.0 200\nServer: x\n\nbody\n");
-  Put("http", "refused", std::string("\x01") + "HTTP/1.1 301 Moved\r\nLocation: /\r\n\r\n");
+// http and https addresses: the first byte picks the scheme (odd: https).
+void Addresses() {
+  Put("address", "name", std::string("\x00") + "example.org:8080/a/b?c=d#e");
+  Put("address", "spelled", std::string("\x01") + "https://quillory.invalid/");
+  Put("address", "ipv6", std::string("\x01") + "[::ffff:127.0.0.1]:4430/x");
+  Put("address", "zone", std::string("\x00") + "[fe80::1%eth0]/");
+  Put("address", "numeric", std::string("\x00") + "0x7f.1:80/");
 }
 
 int main(int argc, char** argv) {
@@ -216,6 +214,6 @@ int main(int argc, char** argv) {
   Sounds();
   Texts();
   SavedGames();
-  Responses();
+  Addresses();
   return 0;
 }

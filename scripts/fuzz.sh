@@ -10,7 +10,7 @@ cd "$ROOT"
 
 EACH="${1:-600}"
 PARALLEL="${PARALLEL:-2}"
-HARNESSES=(archive scores lines text pixmap ogg wav font http)
+HARNESSES=(archive scores lines text pixmap ogg wav font address)
 
 bash scripts/setup.sh
 # The tree of scripts/test.sh (the preset "fuzz"), drawing its own seeds here.

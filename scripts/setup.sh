@@ -7,8 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libsdl2-dev libx11-dev libxdamage-dev libgl-dev libgl1-mesa-dri
   libopenal-dev libvorbis-dev libogg-dev libsamplerate0-dev
-  libpng-dev libjpeg-dev libfreetype-dev zlib1g-dev libcairo2-dev
-  libgtest-dev googletest libbenchmark-dev valgrind
+  libpng-dev libjpeg-dev libfreetype-dev zlib1g-dev libcairo2-dev libcurl4-openssl-dev
+  libgtest-dev googletest libbenchmark-dev valgrind nginx-light openssl
   xvfb xauth xdotool x11-utils xdg-utils xfonts-base openbox
   fonts-cabinsketch fonts-comic-neue fonts-glasstty fonts-3270 fonts-oldstandard
   fonts-goudybookletter fonts-cabin fonts-league-spartan fonts-cantarell

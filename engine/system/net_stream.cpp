@@ -1,11 +1,12 @@
 #include "engine/system/net_stream.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cstdlib>
 #include <cstring>
 
-#include "engine/system/http_response.h"
 #include "platform/net.h"
 #include "platform/posix.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 std::atomic<int> netTimeout{10000};
 std::atomic<int> httpDeadline{60000};
+std::atomic<int64_t> httpBodyMax{HTTP_BODY_MAX};
+
+// Header bytes one fetch takes, its redirects' included.
+constexpr size_t HTTP_HEAD_MAX = 64 * 1024;
 
 bool IsAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -65,43 +70,112 @@ class THttpBodyStream : public TMemoryStream {
   int64_t Write(const void*, int64_t) override { return 0; }
 };
 
-// The response's bytes from the socket: every wait bounded by the net
-// timeout and by what is left of the fetch's deadline.
-class TSocketSource : public THttpSource {
- public:
-  TSocketSource(int fd, int64_t deadline) : _fd(fd), _deadline(deadline) {}
-  int64_t Fetch(void* buffer, int64_t count) override {
-    const int wait = WaitLeft(_deadline);
-    if (wait <= 0 || count <= 0) return -1;
-    const platform::NetResult r = platform::TcpReceive(_fd, buffer, static_cast<size_t>(count), wait);
-    if (r.status == platform::NetStatus::Data) return static_cast<int64_t>(r.bytes);
-    return r.status == platform::NetStatus::Closed ? 0 : -1;
-  }
-
-  // The net timeout, or less when the deadline is nearer.
-  static int WaitLeft(int64_t deadline) {
-    const int64_t left = deadline - platform::MonotonicMillis();
-    return static_cast<int>(std::clamp<int64_t>(left, 0, NetTimeout()));
-  }
-
- private:
-  const int _fd;
-  const int64_t _deadline;
-};
-
-// Closes the descriptor however the fetch ends.
-struct TSocketGuard {
-  int fd;
-  ~TSocketGuard() { platform::TcpClose(fd); }
-};
-
-// A byte a request line or header may not carry: blanks and controls would
-// split or end it, and the rest is not ASCII.
-bool UnsafeInRequest(const std::string& text) {
+// A byte a URL may not carry: blanks and controls would split or end it, and
+// the rest is not ASCII.
+bool UnsafeInUrl(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u <= 0x20 || u >= 0x7F;
   });
+}
+
+bool StartsNoCase(const std::string& text, const std::string& start) {
+  return text.size() >= start.size() &&
+         std::equal(start.begin(), start.end(), text.begin(),
+                    [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+}
+
+// libcurl made ready once for the life of the process and never cleaned up,
+// so nothing at exit can race a fetch.
+bool CurlReady() {
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ready;
+}
+
+// One transfer's handles, let go in the order libcurl wants.
+struct TTransfer {
+  CURLM* multi = curl_multi_init();
+  CURL* easy = curl_easy_init();
+  bool added = false;
+  ~TTransfer() {
+    if (added) curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_multi_cleanup(multi);
+  }
+};
+
+// What the callbacks of one fetch share.
+struct TFetch {
+  CURL* easy;
+  int64_t cap;
+  int64_t lastByte;  // when the peer was last heard from
+  size_t headBytes = 0;
+  bool headEnded = false;  // the last head came whole
+  std::string body;
+};
+
+// libcurl hands over a head the peer closed half way as if it were whole:
+// a status line opens a head, and only its blank line ends it.
+size_t OnHeader(char* line, size_t, size_t count, void* user) {
+  auto& fetch = *static_cast<TFetch*>(user);
+  fetch.lastByte = platform::MonotonicMillis();
+  fetch.headBytes += count;
+  if (count >= 5 && std::memcmp(line, "HTTP/", 5) == 0) fetch.headEnded = false;
+  else if ((count == 2 && line[0] == '\r' && line[1] == '\n') || (count == 1 && line[0] == '\n'))
+    fetch.headEnded = true;
+  return fetch.headBytes <= HTTP_HEAD_MAX ? count : 0;
+}
+
+// Only the body of a 200 is kept, and never past the cap: anything else ends
+// the fetch before its bytes are held.
+size_t OnBody(char* data, size_t, size_t count, void* user) {
+  auto& fetch = *static_cast<TFetch*>(user);
+  fetch.lastByte = platform::MonotonicMillis();
+  long status = 0;
+  curl_easy_getinfo(fetch.easy, CURLINFO_RESPONSE_CODE, &status);
+  const auto room = static_cast<uint64_t>(fetch.cap) - fetch.body.size();
+  if (status != 200 || count > room) return CURL_WRITEFUNC_ERROR;
+  const size_t need = fetch.body.size() + count;
+  if (need > fetch.body.capacity())
+    fetch.body.reserve(std::min<uint64_t>(std::max(need, 2 * fetch.body.capacity()),
+                                          static_cast<uint64_t>(fetch.cap)));
+  fetch.body.append(data, count);
+  return count;
+}
+
+// A connection made (or a redirect's new one) restarts the silence clock.
+int OnConnected(void* user, char*, char*, int, int) {
+  static_cast<TFetch*>(user)->lastByte = platform::MonotonicMillis();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Every option the fetch relies on, or false.
+bool SetUp(CURL* easy, const std::string& url, bool secure, TFetch& fetch) {
+  const auto set = [easy](CURLoption option, auto value) {
+    return curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  curl_write_callback body = OnBody, head = OnHeader;
+  curl_prereq_callback connected = OnConnected;
+  bool ok = set(CURLOPT_URL, url.c_str()) &&
+            // The URL's own scheme is ours; libcurl applies these to every
+            // request of the fetch, so from https there is no way down to http.
+            set(CURLOPT_PROTOCOLS_STR, secure ? "https" : "http,https") &&
+            set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") &&
+            set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 5L) &&
+            set(CURLOPT_NOSIGNAL, 1L) &&
+            set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(NetTimeout())) &&
+            set(CURLOPT_TIMEOUT_MS, static_cast<long>(HttpDeadline())) &&
+            set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(fetch.cap)) &&
+            set(CURLOPT_USERAGENT, "Quillory") &&
+            set(CURLOPT_HEADERFUNCTION, head) && set(CURLOPT_HEADERDATA, &fetch) &&
+            set(CURLOPT_WRITEFUNCTION, body) && set(CURLOPT_WRITEDATA, &fetch) &&
+            set(CURLOPT_PREREQFUNCTION, connected) && set(CURLOPT_PREREQDATA, &fetch);
+  // libcurl reads no variable for its certificates; the bundle named there
+  // replaces the system's store, folder included.
+  const char* bundle = std::getenv("SSL_CERT_FILE");
+  if (ok && bundle && *bundle)
+    ok = set(CURLOPT_CAINFO, bundle) && set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  return ok;
 }
 
 }  // namespace
@@ -110,6 +184,8 @@ void SetNetTimeout(int ms) { netTimeout = std::max(ms, 1); }
 int NetTimeout() { return netTimeout; }
 void SetHttpDeadline(int ms) { httpDeadline = std::max(ms, 1); }
 int HttpDeadline() { return httpDeadline; }
+void SetHttpBodyMax(int64_t bytes) { httpBodyMax = std::max<int64_t>(bytes, 1); }
+int64_t HttpBodyMax() { return httpBodyMax; }
 
 bool SplitHostPort(const std::string& text, int defaultPort, std::string& host, int& port) {
   size_t hostEnd;
@@ -189,37 +265,57 @@ int64_t TSocketStream::Write(const void* buffer, int64_t count) {
 
 // ---------------------------------------------------------------- http
 
-std::shared_ptr<TStream> HttpGet(const std::string& address) {
-  const size_t slash = std::min(address.find('/'), address.size());
+std::string HttpUrl(const std::string& scheme, const std::string& address) {
+  const int defaultPort = scheme == "http" ? 80 : scheme == "https" ? 443 : 0;
+  if (defaultPort == 0) return {};
+  std::string rest = address;
+  if (StartsNoCase(rest, scheme + "://")) rest.erase(0, scheme.size() + 3);
+  // The fragment names a place in the document, not a part of the request.
+  rest.erase(std::min(rest.find('#'), rest.size()));
+  const size_t slash = std::min(rest.find('/'), rest.size());
   std::string host;
   int port = 0;
-  if (!SplitHostPort(address.substr(0, slash), 80, host, port)) return nullptr;
-  std::string path = slash < address.size() ? address.substr(slash) : "/";
-  // The fragment names a place in the document, not a part of the request.
-  path = path.substr(0, path.find('#'));
-  if (path.empty()) path.push_back('/');
-  if (UnsafeInRequest(host) || UnsafeInRequest(path)) return nullptr;
-
-  const int64_t deadline = platform::MonotonicMillis() + HttpDeadline();
-  TSocketGuard socket{platform::TcpConnect(BareHost(host), port, TSocketSource::WaitLeft(deadline))};
-  if (socket.fd < 0) return nullptr;
-
+  if (!SplitHostPort(rest.substr(0, slash), defaultPort, host, port)) return {};
+  const std::string path = slash < rest.size() ? rest.substr(slash) : "/";
+  if (UnsafeInUrl(host) || UnsafeInUrl(path)) return {};
+  // In a URL the zone of an IPv6 host follows an escaped "%", so libcurl reads the same zone.
+  const size_t zone = host.find('%');
+  if (zone != std::string::npos) host.insert(zone + 1, "25");
   // Built by appending: GCC 12 at -O3 takes the concatenated temporaries for overlapping copies.
-  std::string request = "GET ";
-  request.append(path).append(" HTTP/1.1\r\nHost: ").append(host);
-  if (port != 80) request.append(":").append(std::to_string(port));
-  request.append("\r\n"
-                 "User-Agent: Quillory\r\n"
-                 "Accept-Encoding: identity\r\n"
-                 "Connection: close\r\n"
-                 "\r\n");
-  const int wait = TSocketSource::WaitLeft(deadline);
-  if (wait <= 0 ||
-      platform::TcpSend(socket.fd, request.data(), request.size(), wait).bytes != request.size())
-    return nullptr;
+  std::string url = scheme;
+  url.append("://").append(host).append(":").append(std::to_string(port)).append(path);
+  return url;
+}
 
-  TSocketSource source(socket.fd, deadline);
-  std::string body;
-  if (ReadHttpResponse(source, body) != THttpResult::Ok) return nullptr;
-  return std::make_shared<THttpBodyStream>(std::move(body));
+std::shared_ptr<TStream> HttpGet(const std::string& scheme, const std::string& address) {
+  const std::string url = HttpUrl(scheme, address);
+  if (url.empty() || !CurlReady()) return nullptr;
+  TTransfer transfer;
+  if (!transfer.multi || !transfer.easy) return nullptr;
+  TFetch fetch{transfer.easy, HttpBodyMax(), platform::MonotonicMillis(), 0, false, {}};
+  const int64_t deadline = fetch.lastByte + HttpDeadline();
+  if (!SetUp(transfer.easy, url, scheme == "https", fetch) ||
+      curl_multi_add_handle(transfer.multi, transfer.easy) != CURLM_OK)
+    return nullptr;
+  transfer.added = true;
+
+  // Driven here rather than by curl_easy_perform, whose checks come about a
+  // second apart: the silence bound is kept to the millisecond.
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(transfer.multi, &running) != CURLM_OK) return nullptr;
+    if (running == 0) break;
+    const int64_t wait =
+        std::min(fetch.lastByte + NetTimeout(), deadline) - platform::MonotonicMillis();
+    if (wait <= 0 ||
+        curl_multi_poll(transfer.multi, nullptr, 0, static_cast<int>(wait), nullptr) != CURLM_OK)
+      return nullptr;
+  }
+  int queued = 0;
+  const CURLMsg* done = curl_multi_info_read(transfer.multi, &queued);
+  long status = 0;
+  if (!done || done->msg != CURLMSG_DONE || done->data.result != CURLE_OK || !fetch.headEnded ||
+      curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200)
+    return nullptr;
+  return std::make_shared<THttpBodyStream>(std::move(fetch.body));
 }

@@ -1,7 +1,8 @@
-// Network addresses: "tcp::host:port" opens a TCP connection as a stream,
-// "http::host[:port]/path" fetches a document over plain HTTP/1.1 (GET, status
-// 200 only, redirects not followed) and opens its bytes. A host is a name, an
-// IPv4 address or an IPv6 address in brackets ("[::1]:7000").
+// Network addresses: "tcp::host:port" opens a TCP connection as a stream;
+// "http::host[:port]/path" and "https::host[:port]/path" fetch a document
+// through libcurl (GET, final status 200 only, at most 5 redirects and never
+// from https down to http) and open its bytes. A host is a name, an IPv4
+// address or an IPv6 address in brackets ("[::1]:7000").
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,8 @@
 #include "engine/system/stream.h"
 
 // The bound of every wait on the network, in milliseconds (at least 1):
-// connecting, each wait for data and each wait for room to send. 10000 by default.
+// connecting, each wait for data and each wait for room to send; a fetch
+// ends when no byte came for that long. 10000 by default.
 void SetNetTimeout(int ms);
 int NetTimeout();
 
@@ -20,6 +22,12 @@ int NetTimeout();
 // longer. 60000 by default.
 void SetHttpDeadline(int ms);
 int HttpDeadline();
+
+// The most bytes of body a fetch keeps (at least 1); a longer one gives no
+// stream. HTTP_BODY_MAX by default.
+constexpr int64_t HTTP_BODY_MAX = int64_t{64} << 20;
+void SetHttpBodyMax(int64_t bytes);
+int64_t HttpBodyMax();
 
 // A TCP connection; it reads and writes whatever flags it was opened with.
 class TSocketStream : public TStream {
@@ -61,12 +69,21 @@ class TSocketStream : public TStream {
   int64_t _pos = 0;
 };
 
-// Fetches "host[:port]/path" (port 80 and path "/" when left out) and returns
-// a read-only stream over the body in memory. nullptr for a malformed
-// address, a host or path holding a space or control byte, a status other
-// than 200, a malformed, oversized or cut-short response, or when a wait
-// passes NetTimeout() or the whole passes HttpDeadline().
-std::shared_ptr<TStream> HttpGet(const std::string& address);
+// The URL libcurl is given for address under scheme ("http" or "https"):
+// "host[:port]/path", perhaps written "scheme://host[:port]/path", with port
+// 80 or 443 and path "/" when left out, the "#fragment" dropped and an IPv6
+// zone written "%25zone" as URLs have it. Empty for another scheme, a
+// malformed host or port, or a host or path holding a blank, a control byte
+// or a byte past ASCII.
+std::string HttpUrl(const std::string& scheme, const std::string& address);
+
+// Fetches HttpUrl(scheme, address) and returns a read-only stream over the
+// body in memory. Certificates are checked against the system's store, or
+// the bundle $SSL_CERT_FILE names. nullptr for a malformed address, a final
+// status other than 200, a failed or refused redirect, a certificate that
+// fails, a body over HttpBodyMax() or cut short, when no byte came for
+// NetTimeout() or the whole passes HttpDeadline().
+std::shared_ptr<TStream> HttpGet(const std::string& scheme, const std::string& address);
 
 // The host and the port of "host:port" or "[v6]:port" (brackets kept in
 // host); with defaultPort >= 1 the port may be left out. false when either is

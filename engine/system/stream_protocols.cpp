@@ -51,15 +51,16 @@ class TTcpFactory : public TStreamFactory {
   }
 };
 
-// "http::host[:port]/path": the body of a GET, for reading only.
+// "http::host[:port]/path" and "https::host[:port]/path": the body of a GET,
+// for reading only.
 class THttpFactory : public TStreamFactory {
  public:
   THttpFactory() : TStreamFactory(BuiltinTag{}) {}
   std::shared_ptr<TStream> CreateStream(const std::string&, const std::string& proto,
                                         const std::string& path, bool,
                                         bool writeable) override {
-    if (proto != "http" || writeable) return nullptr;
-    return HttpGet(path);
+    if ((proto != "http" && proto != "https") || writeable) return nullptr;
+    return HttpGet(proto, path);
   }
 };
 

@@ -17,11 +17,21 @@
 #include <string>
 #include <thread>
 
+#include "engine/system/stream.h"
+
 namespace nettest {
 
 inline int64_t NowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Everything a stream holds, from its start.
+inline std::string ReadAll(TStream& s) {
+  std::string bytes(static_cast<size_t>(s.Size()), '\0');
+  s.Seek(0);
+  s.ReadBytes(bytes.data(), s.Size());
+  return bytes;
 }
 
 // Waits up to ms for fd to become readable.
@@ -65,20 +75,23 @@ inline bool AwaitClose(int fd, int ms = 5000) {
   }
 }
 
-// A socket bound to a free loopback port, not yet listening.
-inline int BoundSocket(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket bound to a free loopback port (::1 when v6), not yet listening.
+inline int BoundSocket(int& port, bool v6 = false) {
+  const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
+  sockaddr_in6 addr6{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  addr6.sin6_family = AF_INET6;
+  addr6.sin6_addr = in6addr_loopback;
+  sockaddr* a = v6 ? reinterpret_cast<sockaddr*>(&addr6) : reinterpret_cast<sockaddr*>(&addr);
+  socklen_t len = v6 ? sizeof addr6 : sizeof addr;
+  if (fd < 0 || bind(fd, a, len) != 0 || getsockname(fd, a, &len) != 0) {
     if (fd >= 0) close(fd);
     port = -1;
     return -1;
   }
-  port = ntohs(addr.sin_port);
+  port = ntohs(v6 ? addr6.sin6_port : addr.sin_port);
   return fd;
 }
 
@@ -109,8 +122,10 @@ class LoopbackServer {
   // The script gets each accepted connection; the server closes it afterwards.
   using Script = std::function<void(int fd)>;
 
-  explicit LoopbackServer(Script script, int connections = 1) : _script(std::move(script)) {
-    _listen = BoundSocket(_port);
+  // On ::1 when v6.
+  explicit LoopbackServer(Script script, int connections = 1, bool v6 = false)
+      : _script(std::move(script)), _v6(v6) {
+    _listen = BoundSocket(_port, v6);
     if (_listen < 0 || listen(_listen, 8) != 0) return;
     _thread = std::thread([this, connections] {
       for (int i = 0; i < connections && !_stop; ++i) {
@@ -135,7 +150,7 @@ class LoopbackServer {
 
   bool Ok() const { return _listen >= 0 && _thread.joinable(); }
   int Port() const { return _port; }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(_port); }
+  std::string Address() const { return (_v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(_port); }
   int Accepted() const { return _accepted; }
   // Takes no more connections and waits for the running script to finish.
   void Join() {
@@ -145,6 +160,7 @@ class LoopbackServer {
 
  private:
   Script _script;
+  bool _v6 = false;
   int _listen = -1;
   int _port = -1;
   std::atomic<bool> _stop{false};
