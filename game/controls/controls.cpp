@@ -11,6 +11,7 @@
 #include "engine/input/input.h"
 #include "engine/system/clock.h"
 #include "engine/system/event.h"
+#include "engine/system/system_driver.h"
 #include "game/rules/rules.h"
 #include "game/shell/game_state.h"
 
@@ -166,7 +167,10 @@ void EndOfFrame() {
   DrawNotice();
 
   // Out of sight, out of hearing; the music and effects go on where they were.
+  // As of the frame's last look at the events: no extra one for this.
+  SetAutoPoll(false);
   const bool hidden = IsHidden() != 0;
+  SetAutoPoll(true);
   if (hidden != controls.view.audioSuspended) {
     SuspendAudio(hidden ? 1 : 0);
     controls.view.audioSuspended = hidden;
@@ -264,8 +268,13 @@ void StopControls() {
 
 bool ControlsPlayFrame() {
   controls.playFrame = true;
+  // One look at the window's events serves every question of this frame:
+  // each query would otherwise ask the window system again.
+  PumpEvents();
+  SetAutoPoll(false);
   KeyboardPlay();
   const bool away = IsSuspended() != 0 || IsHidden() != 0;
+  SetAutoPoll(true);
   const bool levelPlay = game.quitConfirm == 0 && game.gameOver == 0 && game.timeOut == 0 &&
                          game.levelCleared == 0 && game.showDemoEnd == 0;
   return away && levelPlay && game.paused == 0;

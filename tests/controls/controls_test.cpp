@@ -196,8 +196,9 @@ TEST_F(PlayerControls, AWindowAwayPausesOnlyALevelInPlay) {
 TEST_F(PlayerControls, F2AndF3SwitchTheSoundsSayItAndKeepIt) {
   StartControls();
   ASSERT_TRUE(PlayerSettings().music);
-  // On the title screen (no game frame ran): the brief line.
+  // On the title screen (no game frame ran; its own queries read the events): the brief line.
   Press(KEY_F2);
+  PumpEvents();
   Flip();
   EXPECT_FALSE(PlayerSettings().music);
   EXPECT_EQ(ControlsState().noticeText, MUSIC_OFF_TEXT);
