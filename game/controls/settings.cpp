@@ -36,38 +36,13 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-// Well-formed UTF-8 without control bytes other than a tab.
+// Well-formed UTF-8 without control bytes other than a tab. Broken UTF-8
+// decodes to U+FFFD, so only well-formed bytes come back as they went.
 bool IsText(std::string_view line) {
-  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  const size_t n = line.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned c = s[i];
-    if (c < 0x80) {
-      if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;  // overlong
-      if (c == 0xED) hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;  // overlong
-      if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + len > n || s[i + 1] < lo || s[i + 1] > hi) return false;
-    for (size_t k = 2; k < len; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
+  for (unsigned char c : line)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  const std::string bytes(line);
+  return TextToUtf8(Utf8ToText(bytes)) == bytes;
 }
 
 // For the problem line; the text is whole UTF-8 already, so a cut backs up to

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/graphics/display.h"
+#include "tests/env_setting.h"
 #include "tests/rules/rules_fixture.h"
 
 namespace {
@@ -23,20 +24,14 @@ class PlayerControls : public RulesTest {
     char pattern[] = "/tmp/quillory-controls-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));
     config = pattern;
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    if (old) oldConfig = old;
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    configHome.emplace("XDG_CONFIG_HOME", config.c_str());
     StartGame();
     game.idleSince = ClockMillis();  // no bonus in the way
     MovePointer(512, 384);
   }
   void TearDown() override {
     StopControls();
-    if (oldConfig) {
-      setenv("XDG_CONFIG_HOME", oldConfig->c_str(), 1);
-    } else {
-      unsetenv("XDG_CONFIG_HOME");
-    }
+    configHome.reset();
     std::error_code ec;
     fs::remove_all(config, ec);
     RulesTest::TearDown();
@@ -65,7 +60,7 @@ class PlayerControls : public RulesTest {
   }
 
   std::string config;
-  std::optional<std::string> oldConfig;
+  std::optional<EnvSetting> configHome;
 };
 
 TEST_F(PlayerControls, ArrowsGoFromSquareCentreToSquareCentreWithoutWrapping) {

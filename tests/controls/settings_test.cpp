@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/env_setting.h"
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -118,24 +120,15 @@ TEST(SettingsText, DamagedLinesAreSkippedAndTheFirstReported) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
-      const char* v = getenv(name);
-      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-    }
     std::string tmpl = (fs::temp_directory_path() / "quillory-settings-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root_ = fs::canonical(tmpl);
-    setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
+    configHome_.emplace("XDG_CONFIG_HOME", root_.c_str());
     folder_ = root_ / "Velmarch" / "Quillory demo";
     file_ = folder_ / "settings.ini";
   }
   void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
+    configHome_.reset();
     std::error_code ignored;
     fs::permissions(file_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
@@ -170,7 +163,8 @@ class SettingsFileTest : public ::testing::Test {
     return s;
   }
 
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::optional<EnvSetting> configHome_;
+  EnvSetting home_{"HOME", getenv("HOME")};  // some tests move the home folder
   fs::path root_, folder_, file_;
 };
 

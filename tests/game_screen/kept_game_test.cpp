@@ -7,6 +7,7 @@
 
 #include "game/shell/game_keeper.h"
 #include "game/shell/title_loop.h"
+#include "tests/env_setting.h"
 #include "tests/game_screen/game_screen_fixture.h"
 
 namespace {
@@ -21,16 +22,11 @@ class KeptGame : public GameScreenTest {
     char pattern[] = "/tmp/quillory-kept-XXXXXX";
     ASSERT_TRUE(mkdtemp(pattern));
     home = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME")) oldHome = old;
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    dataHome.emplace("XDG_DATA_HOME", home.c_str());
   }
   void TearDown() override {
     FinishSaving();
-    if (oldHome) {
-      setenv("XDG_DATA_HOME", oldHome->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
+    dataHome.reset();
     std::error_code ec;
     fs::remove_all(home, ec);
     GameScreenTest::TearDown();
@@ -58,7 +54,7 @@ class KeptGame : public GameScreenTest {
   }
 
   std::string home;
-  std::optional<std::string> oldHome;
+  std::optional<EnvSetting> dataHome;
 };
 
 TEST_F(KeptGame, WrittenAfterAPairABonusAndAPauseButNotAsTheClockRuns) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/shell/game_state.h"
+#include "tests/env_setting.h"
 #include "tests/shell/read_file.h"
 
 namespace fs = std::filesystem;
@@ -140,20 +141,16 @@ TEST(SavedGameBytes, RecordIsTheTypeNameThenTheFields) {
 class SavedGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* v = getenv("XDG_DATA_HOME")) oldXdg_ = v;
     std::string tmpl = (fs::temp_directory_path() / "quillory-saved-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root_ = fs::canonical(tmpl);
-    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    dataHome_.emplace("XDG_DATA_HOME", root_.c_str());
     folder_ = root_ / "Velmarch" / "Quillory demo";
     file_ = folder_ / "saved-game.dat";
     scores_ = folder_ / "scores.dat";
   }
   void TearDown() override {
-    if (oldXdg_)
-      setenv("XDG_DATA_HOME", oldXdg_->c_str(), 1);
-    else
-      unsetenv("XDG_DATA_HOME");
+    dataHome_.reset();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -199,7 +196,7 @@ class SavedGameTest : public ::testing::Test {
   }
 
   const std::string kScores = std::string("Varnel\r\n\x64\0\0\0", 12);
-  std::optional<std::string> oldXdg_;
+  std::optional<EnvSetting> dataHome_;
   fs::path root_, folder_, file_, scores_;
 };
 

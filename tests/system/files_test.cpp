@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/system/files.h"
+#include "tests/env_setting.h"
 
 namespace fs = std::filesystem;
 
@@ -38,27 +39,6 @@ class FilesTest : public ::testing::Test {
   fs::path old_;
 };
 
-// Sets an environment variable for one scope.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* v = getenv(name)) old_ = v;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 }  // namespace
 
